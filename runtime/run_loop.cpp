@@ -1,0 +1,347 @@
+// The run loop and the frame steps (see run_loop.h).
+#include "runtime/run_loop.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+#include "io/input_state.h"
+#include "io/system_flags.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/window.h"
+#include "runtime/command_line_overlay.h"
+#include "runtime/frame_services.h"
+#include "runtime/interpreter.h"
+#include "runtime/program_image.h"
+#include "runtime/run_hooks.h"
+#include "runtime/runtime_errors.h"
+#include "runtime/settings.h"
+
+namespace qm {
+
+RunLoopState RunLoop;
+
+namespace {
+
+constexpr int kRunDisplayWidth = 640;
+constexpr int kRunDisplayHeight = 480;
+
+DisplayServices& Display() { return *Services().display; }
+Engine3DServices& Engine3D() { return *Services().engine3d; }
+SoundServices& Sound() { return *Services().sound; }
+SystemServices& System() { return *Services().system; }
+
+void ReadInputDevices() {
+  if (!InputActiveFlag || !DisplayReadyFlag) return;
+  System().ReadInputState();
+}
+
+void TranslateAndDispatch(const platform::Message& message) {
+  platform::TranslateMessage(message);
+  platform::DispatchMessage(message);
+}
+
+// Every pass dispatches one waiting message or runs one frame, until a quit arrives.
+void RunningPhase() {
+  platform::Message message;
+  for (;;) {
+    ReadInputDevices();
+    if (platform::PeekMessage(message, true)) {
+      if (message.id == platform::kMsgQuit) return;
+      TranslateAndDispatch(message);
+    } else {
+      BeginFrame();
+      ExecuteSlice();
+      SyncFrame();
+    }
+  }
+}
+
+void ShowPendingErrorInCommandLine() {
+  if (!CommandLine().FullyOpen() || PendingErrorCode <= 0) return;
+  // The line of the command that raised the error; the stopped word when none did.
+  const int32_t word = RuntimeErrors.errorCommandWord >= 0 ? RuntimeErrors.errorCommandWord
+                                                           : RunLoop.savedProgramCounter;
+  const int sourceLine = SourceLineOfWord(word);
+  CommandLine().ShowError(PendingErrorCode, PendingErrorIsWarning != 0,
+                          GetErrorMessageText(PendingErrorCode), sourceLine);
+  PendingErrorCode = 0;
+}
+
+// The command line over the stopped program, frame by frame, until it gives a result. A quit
+// that arrives before the command line has a result is dropped.
+CliResult CommandLinePhase() {
+  CliResult result = CliResult::Stay;
+  platform::Message message;
+  for (;;) {
+    ReadInputDevices();
+    if (platform::PeekMessage(message, true)) {
+      if (message.id == platform::kMsgQuit) {
+        if (result != CliResult::Stay) return result;
+        continue;
+      }
+      TranslateAndDispatch(message);
+    } else {
+      BeginFrame();
+      ShowPendingErrorInCommandLine();
+      result = CommandLine().Frame();
+      SyncFrame();
+    }
+  }
+}
+
+void OpenCommandLine() {
+  if (!RunLoop.overlayOpen) {
+    BeginFrame();
+    CommandLine().Open();
+    SyncFrame();
+    RunLoop.overlayOpen = 1;
+    CliActiveFlag = 1;
+    RunLoop.openDisplayWidth = Display().DisplayWidth();
+    return;
+  }
+  // A typed line has just run with the overlay open.
+  if (DisplayResetMark) CommandLine().RebuildPanel();
+  RunLoop.openDisplayWidth = Display().DisplayWidth();
+  CommandLine().PlacePanel(Display().DisplayWidth(), Display().DisplayHeight());
+}
+
+void CloseCommandLine() {
+  BeginFrame();
+  CommandLine().Close();
+  SyncFrame();
+  InputMode = kInputProgram;
+  RunLoop.overlayOpen = 0;
+  CliActiveFlag = 0;
+}
+
+// True when the run ends without the command line: LOCK CLI, or F11 / F12 during the program.
+bool LeavesWithoutCommandLine() {
+  return LockCliFlag || BreakKeyF12State == 2 || BreakKeyF11State == 2;
+}
+
+bool KeyHeld(int virtualKey) { return platform::GetAsyncKeyState(virtualKey) != 0; }
+
+std::string CurrentFolder() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::string() : folder.string();
+}
+
+}  // namespace
+
+void RunHandler(bool cliOnly) {
+  RunLoop.savedProgramCounter = -1;
+  ResetRunner();
+  ResetMouseDefaults();
+  for (;;) {
+    DisplayResetMark = 0;
+    BreakKeyF11State = 1;
+    BreakKeyF12State = 1;
+    if (cliOnly) {
+      cliOnly = false;
+      BeginFrame();
+      SyncFrame();
+      ProgramEndedFlag = 1;
+    } else {
+      RunningPhase();
+    }
+    FlushBreakKeysAndMessages();
+    if (LeavesWithoutCommandLine()) {
+      BreakKeyF12State = 0;  // F11's 2 stays: the editor reopens its help viewer
+      break;
+    }
+    BreakKeyF12State = 0;
+    BreakKeyF11State = 0;
+    if (RunLoop.savedProgramCounter < 0) RunLoop.savedProgramCounter = ProgramCounter;
+    InputMode = kInputCommandLine;
+    OpenCommandLine();
+
+    const CliResult result = CommandLinePhase();
+    FlushBreakKeysAndMessages();
+    if (result != CliResult::RunTypedLine) CloseCommandLine();
+    if (result == CliResult::End) break;
+    if (result == CliResult::Continue) {
+      ProgramCounter = RunLoop.savedProgramCounter;
+      RunLoop.savedProgramCounter = -1;
+    } else if (result == CliResult::RunTypedLine) {
+      ProgramCounter = PieceStartWord();
+      InputMode = kInputProgram;
+    }
+  }
+  EndRun();
+  FlushBreakKeysAndMessages();
+}
+
+void BeginFrame() {
+  if (!DisplayReadyFlag) {
+    System().PollLaunchedProcess();
+    Display().SetScreenInvalid();
+    if (!Display().RestorePrimarySurface()) return;
+    DisplayReadyFlag = 1;
+  }
+  Display().AnimateMousePointer();
+  Display().ClearZBuffer();
+  Display().RestoreSpriteBackgrounds();
+  Engine3D().RenderBackdrop();
+  if (DrawOrderFlag == 0) Engine3D().Render3DScene();
+  Display().ProcessDrawRequests();
+}
+
+void SyncFrame() {
+  if (!DisplayReadyFlag) return;
+  Display().ProcessDeferredDeletions();
+  WaitForFrameTime();
+  Display().UpdateAnimations();
+  Display().SaveSpriteBackgrounds();
+  if (DrawOrderFlag == 1) Engine3D().Render3DScene();
+  Display().DrawSprites();
+  Sound().UpdateSound();
+  Sound().Update3DSound();
+  Sound().UpdateMusic();
+  Engine3D().UpdateObjectAnimations();
+  Display().PresentFrame();
+  Display().TakePendingScreenCapture();
+  ClearMouseMovement();
+}
+
+void WaitForFrameTime() {
+  const uint32_t frameTime = SyncRateMs > 0 ? SyncRateMs : 1;
+  for (;;) {
+    const uint32_t elapsed = platform::TimeMs() - LastFrameTime;
+    if (elapsed >= frameTime) break;
+    // The clock counts whole milliseconds, so sleeping the rest of the wait ends it on time
+    // without keeping a core busy.
+    platform::SleepMs(frameTime - elapsed);
+  }
+  LastFrameTime = platform::TimeMs();
+}
+
+bool InitGameCore(bool fullScreen, bool windowMode, bool sameCard) {
+  int32_t full = fullScreen ? 1 : 0;
+  int32_t window = windowMode ? 1 : 0;
+  ReadStandaloneWindowSettings(full, window);
+  if (!sameCard) Display().ChooseBest3DCard();
+  Display().SetFullScreenFlag(full != 0);
+  const int depth = Display().Best3DDepth();
+  if (!sameCard && !Display().InitDirectX(full != 0)) {
+    PendingErrorCode = kErrorDirectX;
+    return false;
+  }
+  if (window != 0) {
+    Display().PlaceRunWindow();
+  } else if (!sameCard && !Display().SetDisplayMode(kRunDisplayWidth, kRunDisplayHeight, depth)) {
+    PendingErrorCode = kErrorDisplayMode;
+    return false;
+  }
+  ResetDisplayDefaults();
+  if (!Display().CreateScreenAreas(kRunDisplayWidth, kRunDisplayHeight)) {
+    PendingErrorCode = kErrorScreenAreas;
+    return false;
+  }
+  Display().ShowSystemCursor(false);
+  for (int pass = 0; pass < 2; ++pass) {
+    Display().ClearScreenSurfaces();
+    Display().PresentFrame();
+  }
+  Display().InitGameData();
+  Engine3D().Init3DScene();
+  Display().LoadMousePointerBitmap();
+  Display().ShowMouse();
+  ResetSystemTables();
+  Sound().ResetSound3D();
+  RunLoop.runStartFolder = CurrentFolder();
+  System().AcquireInputDevices();
+  Engine3D().ClearViewportColour(0);
+  Engine3D().ClearCameraView(0);
+  Engine3D().ClearCameraView(0);
+  return true;
+}
+
+void CloseGameCore(bool sameCard) {
+  System().FtpDisconnectAndHangUp();
+  System().UnacquireInputDevices();
+  System().ReleaseForceEffects();
+  ResetDisplayDefaults();
+  Sound().DeleteAllMusic();
+  Sound().DeleteAllSounds();
+  Display().FreeAllAnimations();
+  Display().FreeMousePointer();
+  Display().FreeMousePointerBitmap();
+  Display().FreeGameData();
+  Display().CloseDirectX(sameCard);
+  FreeRuntimeData();
+  if (!RunLoop.runStartFolder.empty()) {
+    std::error_code error;
+    std::filesystem::current_path(RunLoop.runStartFolder, error);
+  }
+  Display().RestoreDesktopWindow();
+}
+
+void EndRun() {
+  System().SetScreenSaverRunning(false);
+  // The return stack's family pops every frame, restoring the outermost values of variables.
+  RunHooks(RunHook::EndRun);
+}
+
+void ResetMouseDefaults() { ResetMouseState(); }
+
+void ResetDisplayDefaults() {
+  Display().ResetDisplayDefaults();
+  Engine3D().Reset3DDefaults();
+}
+
+void ResetSystemTables() {
+  ProgramImage.readPosition = 0;
+  CliActiveFlag = 0;
+  Display().ResetDisplayTables();
+  System().ResetSystemTables();
+  RunHooks(RunHook::ResetSystemTables);
+}
+
+void FreeRuntimeData() {
+  System().FreeDllSlots();
+  RunHooks(RunHook::FreeRuntimeData);
+  FreeProgramImage();
+}
+
+void PauseMediaOnFocusLost() {
+  Sound().PauseAllMusic();
+  Sound().PauseAllSounds();
+}
+
+void ResumeMediaOnFocusRegained() {
+  Sound().ResumeAllMusic();
+  Sound().ResumeAllSounds();
+  Display().FlushVideoMemory();
+}
+
+void PumpMessagesThrottled() {
+  if (++ThrottleCounter <= kThrottledPumpInterval) return;
+  ThrottleCounter = 0;
+  platform::Message message;
+  while (platform::PeekMessage(message, true)) {
+    if (message.id == platform::kMsgQuit) {
+      platform::PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    TranslateAndDispatch(message);
+  }
+}
+
+void FlushBreakKeysAndMessages() {
+  // A key that never reads as released (a stuck key, a lost key-up) must not hang the system.
+  const uint32_t start = platform::TimeMs();
+  for (int key : {platform::kVkEscape, platform::kVkF11, platform::kVkF12}) {
+    while (KeyHeld(key) && platform::TimeMs() - start < kBreakKeyWaitMs) platform::SleepMs(1);
+  }
+  platform::Message message;
+  while (platform::PeekMessage(message, true)) TranslateAndDispatch(message);
+}
+
+void ResetRunLoopState() { RunLoop = RunLoopState{}; }
+
+}  // namespace qm
