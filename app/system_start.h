@@ -1,0 +1,27 @@
+// The start-up and shut-down of the whole system, shared by quillmoor and the conformance runner
+// so both run programs the same way: paths, the settings (read once, here), the language words
+// and the subsystems.
+#pragma once
+#include <cstdint>
+
+namespace qm {
+
+// What start-up read that a run needs.
+struct StartSettings {
+  bool fullScreen = true;
+  bool windowMode = false;
+};
+
+// A SETUP.INI that cannot be read (its reason is printed): start-up ends, as with a system error.
+inline constexpr int32_t kSettingsUnreadable = -1;
+
+// 0 on success; otherwise the system error that ended start-up (its text: FormatRuntimeErrorText),
+// or kSettingsUnreadable.
+int32_t StartSystem(StartSettings& settings);
+// Shows a system error (codes from 10000) in the "Error In Program" box and logs it; nothing for
+// other codes.
+void ReportSystemError();
+// Frees what start-up made: the diagnostics log flushed, the words freed, the work files deleted.
+void StopSystem();
+
+}  // namespace qm
