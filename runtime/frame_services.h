@@ -98,8 +98,10 @@ class Engine3DServices {
   // The first object made switches the backdrop on (run start).
   virtual void ArmAutomaticBackdrop() {}
 
-  // What the display subsystem asks of the 3D engine when it empties or frees the engine tables
-  // that hold 3D records.
+  // The display was reset: every limb of every object in use loses its texture.
+  virtual void ClearObjectLimbTextures() {}
+
+  // What the 3D engine's tables ask of the rest of the engine when they are emptied or freed.
   virtual void ClearTextureList() {}
   virtual void CloseStaticWorld() {}
   // Frees what an object or mesh record owns; also called for records not in use.
