@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "editor/editor_services.h"
 #include "platform/byte_reader.h"
 #include "platform/current_folder.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/window.h"
+#include "runtime/editor_services.h"
 #include "runtime/packed_files.h"
 #include "runtime/settings.h"
 

@@ -68,7 +68,11 @@ int ReportRun(const RunOutcome& run) {
 }
 
 int RunStandalone() {
-  InstallSubsystems(RuntimeSubsystems());
+  try {
+    InstallSubsystems(RuntimeSubsystems());
+  } catch (const SubsystemConflict& conflict) {
+    return Refuse(conflict.what());
+  }
   if (!SetUpPaths() || TempFolder().empty()) return Refuse("no private folder for work files can be made");
   UseBuiltInEnglishWords();
   std::string error;

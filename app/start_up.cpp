@@ -13,7 +13,6 @@
 #include "app/start_command_line.h"
 #include "app/system_start.h"
 #include "compiler/compile.h"
-#include "editor/editor_services.h"
 #include "platform/current_folder.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -21,6 +20,7 @@
 #include "runtime/command_line_overlay.h"
 #include "runtime/command_line_text.h"
 #include "runtime/diagnostics.h"
+#include "runtime/editor_services.h"
 #include "runtime/frame_services.h"
 #include "runtime/language_words.h"
 #include "runtime/main_window_proc.h"
@@ -421,7 +421,10 @@ bool StartUp(SystemRun& run, const std::string& commandLine, const PathOptions& 
     run.status = kExitSystemFailure;
     return false;
   }
-  InitSubsystems();
+  if (!InitSubsystems()) {
+    run.status = kExitSystemFailure;
+    return false;
+  }
   StartEditor();
   Trace("QUILLMOOR: Create Parser Object");
   run.parser = std::make_unique<Parser>();

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/system_subsystems.h"
-#include "editor/editor_stand_in.h"
 #include "platform/message_box.h"
 #include "runtime/diagnostics.h"
 #include "runtime/language_words.h"
@@ -46,14 +45,19 @@ int32_t PrepareSystem(StartSettings& settings, const PathOptions& paths) {
 
 int32_t LoadWordsOfSystem() { return LoadWords(); }
 
-void InitSubsystems() {
-  InstallSubsystems(SystemSubsystems());
-  InstallEditorStandIn();
+bool InitSubsystems() {
+  try {
+    InstallSubsystems(SystemSubsystems());
+  } catch (const SubsystemConflict& conflict) {
+    std::fprintf(stderr, "quillmoor: %s\n", conflict.what());
+    return false;
+  }
+  return true;
 }
 
 int32_t StartSystem(StartSettings& settings) {
   if (PrepareSystem(settings) != 0) return kSettingsUnreadable;
-  InitSubsystems();
+  if (!InitSubsystems()) return kSettingsUnreadable;
   PendingErrorCode = LoadWordsOfSystem();
   return PendingErrorCode;
 }

@@ -14,7 +14,8 @@ struct StartSettings {
   bool windowMode = false;
 };
 
-// A SETUP.INI that cannot be read (its reason is printed): start-up ends, as with a system error.
+// A SETUP.INI that cannot be read, or subsystems that cannot be installed together (the reason is
+// printed): start-up ends, as with a system error.
 inline constexpr int32_t kSettingsUnreadable = -1;
 
 // 0 on success; otherwise the system error that ended start-up (its text: FormatRuntimeErrorText),
@@ -25,8 +26,9 @@ int32_t StartSystem(StartSettings& settings);
 int32_t PrepareSystem(StartSettings& settings, const PathOptions& paths = {});
 // The language words: 0, 10008 when the word file is missing, 10011 when it is too old.
 int32_t LoadWordsOfSystem();
-// The subsystems of the whole system and the editor (the stand-in until the editor exists).
-void InitSubsystems();
+// The subsystems of the whole system, the editor among them (the stand-in until the editor
+// exists). False, with the reason printed, when two of them provide one service slot.
+bool InitSubsystems();
 // Shows a system error (codes from 10000) in the "Error In Program" box and logs it; nothing for
 // other codes.
 void ReportSystemError();

@@ -3,12 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include "display/engine_tables.h"
+#include "engine3d/engine3d_tables.h"
 
 namespace {
 
 void BM_InitGameData(benchmark::State& state) {
   qm::CreateEngineTables();
-  for (auto _ : state) benchmark::DoNotOptimize(qm::InitGameData());
+  qm::CreateEngine3DTables();
+  for (auto _ : state) benchmark::DoNotOptimize(qm::InitGameData() + qm::InitEngine3DData());
+  qm::FreeEngine3DTables();
   qm::FreeEngineTables();
 }
 BENCHMARK(BM_InitGameData)->Unit(benchmark::kMicrosecond);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "display/animation_sound.h"
 #include "display/video_library.h"
+#include "runtime/animation_sound.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,16 +23,6 @@ constexpr int kMemoryBlockBytes = 64 * 1024;
 // What the stream information step may read before it settles (keeps damaged files cheap).
 constexpr int64_t kProbeBytes = 1 << 20;
 constexpr double kDefaultFramesPerSecond = 25;
-
-class NullSoundOutput : public AnimationSoundOutput {
- public:
-  void BeginTrack(int, int, int) override {}
-  void WriteSamples(int, const int16_t*, std::size_t) override {}
-  void EndTrack(int) override {}
-};
-
-NullSoundOutput gNullSound;
-AnimationSoundOutput* gSound = &gNullSound;
 
 // FFmpeg reports nothing to the terminal: a refused file is reported to the program instead.
 void QuietenFfmpegOnce() {
@@ -117,11 +107,6 @@ int16_t SampleAsInt16(const uint8_t* at, AVSampleFormat format) {
 }
 
 }  // namespace
-
-AnimationSoundOutput& AnimationSound() { return *gSound; }
-void SetAnimationSoundOutput(AnimationSoundOutput* output) {
-  gSound = output != nullptr ? output : &gNullSound;
-}
 
 struct AnimationStream::Decoder {
   AVFormatContext* format = nullptr;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "display/animation_sound.h"
 #include "display/display_state.h"
 #include "display/draw_request_queue.h"
 #include "display/frame_present.h"
 #include "platform/clock.h"
+#include "runtime/animation_sound.h"
 #include "runtime/packed_files.h"
 
 namespace qm {

@@ -14,7 +14,6 @@
 #include "display/number_maps.h"
 #include "display/sprites.h"
 #include "display/surface_utilities.h"
-#include "models/object_model.h"
 #include "platform/display/display_device.h"
 #include "platform/window.h"
 #include "runtime/frame_services.h"
@@ -37,7 +36,7 @@ void ClearDisplayAfterReset() {
 }
 
 void RebuildAfterReset() {
-  ClearObjectLimbTextures();
+  Services().engine3d->ClearObjectLimbTextures();
   ClearDisplayAfterReset();
   ReleaseSpriteBackgrounds();  // before the images go: the entities own them
   ReleaseImagesForReset();
@@ -162,15 +161,6 @@ void ReleaseImagesForReset() {
 void RebindScreenTargets() {
   QueueCurrentBitmap = {0, TheDisplay.backBuffer};
   SetScreenSurfaces(TheDisplay.backBuffer, TheDisplay.flipChainFlag == 1);
-}
-
-void ClearObjectLimbTextures() {
-  if (!ObjectTable.Exists()) return;
-  ObjectTable.ForEachUsed([](int32_t i) {
-    ObjectModel* model = ObjectTable[i].model;
-    if (model == nullptr) return;
-    for (int32_t limb = 1; limb <= ObjectTable[i].limbCount; ++limb) model->SetLimbTexture(limb, 0);
-  });
 }
 
 }  // namespace qm

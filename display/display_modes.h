@@ -34,7 +34,5 @@ void ReleaseImagesForReset();
 // The current bitmap is bitmap 0 (number and surface) on the new back buffer, whatever bitmap was
 // current before: the old bitmaps are gone.
 void RebindScreenTargets();
-// Every limb of every object in use loses its texture.
-void ClearObjectLimbTextures();
 
 }  // namespace qm

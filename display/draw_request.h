@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display/engine_table.h"
+#include "runtime/engine_table.h"
 
 namespace qm {
 namespace platform {

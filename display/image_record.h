@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "display/engine_table.h"
+#include "runtime/engine_table.h"
 
 namespace qm {
 namespace platform {

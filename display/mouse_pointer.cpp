@@ -7,10 +7,10 @@
 #include "display/entity_images.h"
 #include "display/images.h"
 #include "display/sprites.h"
-#include "io/input_state.h"
 #include "platform/display/window_details.h"
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
+#include "runtime/frame_services.h"
 #include "runtime/input_mode.h"
 #include "runtime/interpreter.h"
 
@@ -137,7 +137,7 @@ int32_t AnimateMousePointer() {
       }
     }
     if (InputModeReadsMouse(CurrentInputMode())) {
-      MoveEntity(MousePointer.pointerSprite, MouseState.x - 1, MouseState.y - 1);
+      MoveEntity(MousePointer.pointerSprite, Services().input->MouseX() - 1, Services().input->MouseY() - 1);
     } else {
       MoveEntity(MousePointer.pointerSprite, kPointerAway, kPointerAway);
     }

@@ -45,15 +45,15 @@ void ResetStandInPointer() { ++gStandIn.record.pointerResets; }
 
 }  // namespace
 
-void InstallEditorStandIn() {
+// No screen bitmaps are ever loaded, so the progress box has nothing to draw on: the two progress
+// entries stay empty and do nothing.
+constinit const EditorServices kEditorStandInServices = [] {
   EditorServices services;
   services.startEditor = StartStandIn;
   services.runEditorSession = RunStandInSession;
   services.resetPointerState = ResetStandInPointer;
-  // No screen bitmaps are ever loaded, so the progress box has nothing to draw on: the two
-  // progress entries stay empty and do nothing.
-  InstallEditorServices(services);
-}
+  return services;
+}();
 
 void QueueEditorSessionStates(std::initializer_list<EditorLoopState> states) {
   gStandIn.script.insert(gStandIn.script.end(), states.begin(), states.end());

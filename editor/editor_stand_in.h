@@ -5,12 +5,12 @@
 #pragma once
 #include <initializer_list>
 
-#include "editor/editor_services.h"
+#include "runtime/editor_services.h"
 
 namespace qm {
 
-// Fills the editor services with the stand-in's operations.
-void InstallEditorStandIn();
+// The stand-in's operations, which the editor's record provides (editor_subsystem.h).
+extern const EditorServices kEditorStandInServices;
 
 // States the next sessions end in, in order, after those already queued.
 void QueueEditorSessionStates(std::initializer_list<EditorLoopState> states);

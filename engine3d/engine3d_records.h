@@ -1,10 +1,10 @@
-// The 3D engine's records that live in the engine tables: objects with their limbs, meshes,
+// The 3D engine's records that live in its tables: objects with their limbs, meshes,
 // textures and lights. Only the fields that the display subsystem and the table operations use
 // are here so far; the 3D engine adds its own as it is built.
 #pragma once
 #include <cstdint>
 
-#include "display/engine_table.h"
+#include "runtime/engine_table.h"
 
 namespace qm {
 namespace platform {

@@ -1,7 +1,7 @@
 // The 3D engine's collision response.
 #include "engine3d/object_collision.h"
 
-#include "display/engine_tables.h"
+#include "engine3d/engine3d_tables.h"
 
 namespace qm {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "display/animation_sound.h"
 #include "display/animation_stream.h"
+#include "runtime/animation_sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace qm;

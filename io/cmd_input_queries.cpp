@@ -34,7 +34,7 @@ constexpr int kScanDown = 0xD0;
 void ReadDevicesWhenStale() {
   if (InputStaleFlag == 0) return;
   InputStaleFlag = 0;
-  Services().system->ReadInputState();
+  Services().input->ReadInputState();
 }
 
 int32_t Down(int scanCode) { return KeyboardState[static_cast<std::size_t>(scanCode)] != 0 ? 1 : 0; }

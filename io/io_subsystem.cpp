@@ -12,7 +12,7 @@ namespace {
 
 // Input devices for the run loop: the platform's keys and mouse into KeyboardState and
 // MouseState, the mouse read only while the program or the command line owns the input.
-class InputServices : public SystemServices {
+class DeviceInputServices : public InputServices {
  public:
   void ReadInputState() override {
     InputReadContext context;
@@ -28,9 +28,12 @@ class InputServices : public SystemServices {
     MouseState.y = y;
   }
   void SetMouseButtonsFromWindow(uint16_t buttons) override { MouseState.buttons = buttons; }
+  int32_t MouseX() override { return MouseState.x; }
+  int32_t MouseY() override { return MouseState.y; }
+  uint16_t MouseButtons() override { return MouseState.buttons; }
 };
 
-InputServices gInputServices;
+DeviceInputServices gInputServices;
 
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily};
 
@@ -45,7 +48,7 @@ constexpr Subsystem IoSubsystem() {
   io.name = "io";
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
-  io.services.system = &gInputServices;
+  io.services.input = &gInputServices;
   return io;
 }
 

@@ -1,5 +1,6 @@
-// The services of the display, 3D, sound and system subsystems that the run loop calls: the frame
-// steps around each slice, the set-up and close of a run, and pause and resume on activation.
+// The services of the display, 3D, sound, music, input, file and network subsystems that the run
+// loop calls: the frame steps around each slice, the set-up and close of a run, and pause and
+// resume on activation.
 // Each is an interface whose methods do nothing by default; a subsystem's record names its own
 // implementation (subsystem.h), and tests install recording ones the same way.
 #pragma once
@@ -98,8 +99,10 @@ class Engine3DServices {
   // The first object made switches the backdrop on (run start).
   virtual void ArmAutomaticBackdrop() {}
 
-  // What the display subsystem asks of the 3D engine when it empties or frees the engine tables
-  // that hold 3D records.
+  // The display was reset: every limb of every object in use loses its texture.
+  virtual void ClearObjectLimbTextures() {}
+
+  // What the 3D engine's tables ask of the rest of the engine when they are emptied or freed.
   virtual void ClearTextureList() {}
   virtual void CloseStaticWorld() {}
   // Frees what an object or mesh record owns; also called for records not in use.
@@ -109,26 +112,32 @@ class Engine3DServices {
   virtual void ReleaseTexture(int32_t /*textureIndex*/, bool /*forced*/) {}
 };
 
-// The sound engine and music.
+// Sound effects and the 3D listener; provided by audio/.
 class SoundServices {
  public:
   virtual ~SoundServices() = default;
   virtual void UpdateSound() {}
   virtual void Update3DSound() {}
-  virtual void UpdateMusic() {}
   virtual void ResetSound3D() {}
-  virtual void DeleteAllMusic() {}
   virtual void DeleteAllSounds() {}
-  virtual void PauseAllMusic() {}
   virtual void PauseAllSounds() {}
-  virtual void ResumeAllMusic() {}
   virtual void ResumeAllSounds() {}
 };
 
-// Input devices, files, FTP, DLLs and processes.
-class SystemServices {
+// Music; provided by music/.
+class MusicServices {
  public:
-  virtual ~SystemServices() = default;
+  virtual ~MusicServices() = default;
+  virtual void UpdateMusic() {}
+  virtual void DeleteAllMusic() {}
+  virtual void PauseAllMusic() {}
+  virtual void ResumeAllMusic() {}
+};
+
+// Keyboard, mouse and control devices; provided by io/.
+class InputServices {
+ public:
+  virtual ~InputServices() = default;
   // Reads keyboard, mouse and control device into the input state (every run-loop pass, while
   // input is active and the display ready).
   virtual void ReadInputState() {}
@@ -138,23 +147,43 @@ class SystemServices {
   // (display pixels) and the buttons (1 left, 2 right, 0 released) instead of the device.
   virtual void SetMousePositionFromWindow(int32_t /*x*/, int32_t /*y*/) {}
   virtual void SetMouseButtonsFromWindow(uint16_t /*buttons*/) {}
+  // The mouse as the input state holds it: the display's pointer and the runtime command line
+  // follow it.
+  virtual int32_t MouseX() { return 320; }
+  virtual int32_t MouseY() { return 240; }
+  virtual uint16_t MouseButtons() { return 0; }
   virtual void AcquireInputDevices() {}
   virtual void UnacquireInputDevices() {}
   virtual void ReleaseForceEffects() {}
-  virtual void FtpDisconnectAndHangUp() {}
+  // Whether the screen-saver and system keys are taken (DISABLE SYSTEMKEYS); false at run edges.
+  virtual void SetScreenSaverRunning(bool /*running*/) {}
+};
+
+// Files, loaded DLLs and launched processes; provided by io/.
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
   // While the display is not ready: forget an EXECUTE FILE process once it has ended.
   virtual void PollLaunchedProcess() {}
   // Frees the loaded DLL slots (FreeRuntimeData).
   virtual void FreeDllSlots() {}
-  // Whether the screen-saver and system keys are taken (DISABLE SYSTEMKEYS); false at run edges.
-  virtual void SetScreenSaverRunning(bool /*running*/) {}
+};
+
+// The network and FTP; provided by the network commands' folder.
+class NetServices {
+ public:
+  virtual ~NetServices() = default;
+  virtual void FtpDisconnectAndHangUp() {}
 };
 
 struct FrameServices {
   DisplayServices* display;
   Engine3DServices* engine3d;
   SoundServices* sound;
-  SystemServices* system;
+  MusicServices* music;
+  InputServices* input;
+  FileServices* files;
+  NetServices* net;
 };
 
 // The services in use; each defaults to one that does nothing (installed by InstallSubsystems).

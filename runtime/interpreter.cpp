@@ -227,7 +227,7 @@ void ResetRunner() {
   Services().engine3d->ArmAutomaticBackdrop();
   SystemFlags.escapeKeyEnabled = 1;
   SystemFlags.systemKeysEnabled = 1;
-  Services().system->SetScreenSaverRunning(false);
+  Services().input->SetScreenSaverRunning(false);
   Interpreter.sliceBudgetMs = 33;
   Interpreter.sliceStartTime = platform::TimeMs();
   // Return stack, running scope, checklist, mouse, INPUT and SLEEP state belong to their

@@ -1,11 +1,11 @@
 // The main window procedure (see main_window_proc.h).
 #include "runtime/main_window_proc.h"
 
-#include "editor/editor_services.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/window.h"
 #include "runtime/command_line_overlay.h"
+#include "runtime/editor_services.h"
 #include "runtime/frame_services.h"
 #include "runtime/packed_files.h"
 #include "runtime/print_input.h"
@@ -79,7 +79,7 @@ bool MouseFromWindow() { return Display().WindowModeOn() && !Display().MouseFoll
 
 void MouseMessage(const platform::Message& message) {
   if (!MouseFromWindow()) return;
-  SystemServices& system = *Services().system;
+  InputServices& system = *Services().input;
   switch (message.id) {
     case platform::kMsgMouseMove:
       system.SetMousePositionFromWindow(platform::PointX(message.lParam), platform::PointY(message.lParam));

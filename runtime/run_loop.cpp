@@ -31,11 +31,14 @@ FrameObserver gFrameObserver = nullptr;
 DisplayServices& Display() { return *Services().display; }
 Engine3DServices& Engine3D() { return *Services().engine3d; }
 SoundServices& Sound() { return *Services().sound; }
-SystemServices& System() { return *Services().system; }
+MusicServices& Music() { return *Services().music; }
+InputServices& Input() { return *Services().input; }
+FileServices& Files() { return *Services().files; }
+NetServices& Net() { return *Services().net; }
 
 void ReadInputDevices() {
   if (!InputActiveFlag || !DisplayReadyFlag) return;
-  System().ReadInputState();
+  Input().ReadInputState();
 }
 
 // The main window procedure takes the typed characters for INKEY$, ENTRY$, INPUT and WAIT KEY.
@@ -180,7 +183,7 @@ void RunHandler(bool cliOnly) {
 
 void BeginFrame() {
   if (!DisplayReadyFlag) {
-    System().PollLaunchedProcess();
+    Files().PollLaunchedProcess();
     Display().SetScreenInvalid();
     if (!Display().RestorePrimarySurface()) return;
     DisplayReadyFlag = 1;
@@ -203,12 +206,12 @@ void SyncFrame() {
   Display().DrawSprites();
   Sound().UpdateSound();
   Sound().Update3DSound();
-  Sound().UpdateMusic();
+  Music().UpdateMusic();
   Engine3D().UpdateObjectAnimations();
   if (gFrameObserver != nullptr) gFrameObserver();
   Display().PresentFrame();
   Display().TakePendingScreenCapture();
-  System().ClearFrameMotion();
+  Input().ClearFrameMotion();
 }
 
 void WaitForFrameTime() {
@@ -258,7 +261,7 @@ bool InitGameCore(bool fullScreen, bool windowMode, bool sameCard) {
   ResetSystemTables();
   Sound().ResetSound3D();
   RunLoop.runStartFolder = platform::CurrentFolder();
-  System().AcquireInputDevices();
+  Input().AcquireInputDevices();
   Engine3D().ClearViewportColour(0);
   Engine3D().ClearCameraView(0);
   Engine3D().ClearCameraView(0);
@@ -266,11 +269,11 @@ bool InitGameCore(bool fullScreen, bool windowMode, bool sameCard) {
 }
 
 void CloseGameCore(bool sameCard) {
-  System().FtpDisconnectAndHangUp();
-  System().UnacquireInputDevices();
-  System().ReleaseForceEffects();
+  Net().FtpDisconnectAndHangUp();
+  Input().UnacquireInputDevices();
+  Input().ReleaseForceEffects();
   ResetDisplayDefaults();
-  Sound().DeleteAllMusic();
+  Music().DeleteAllMusic();
   Sound().DeleteAllSounds();
   Display().FreeAllAnimations();
   Display().FreeMousePointer();
@@ -283,7 +286,7 @@ void CloseGameCore(bool sameCard) {
 }
 
 void EndRun() {
-  System().SetScreenSaverRunning(false);
+  Input().SetScreenSaverRunning(false);
   // The return stack's family pops every frame, restoring the outermost values of variables.
   RunSubsystemSteps(&Subsystem::runEnd);
 }
@@ -300,18 +303,18 @@ void ResetSystemTables() {
 }
 
 void FreeRuntimeData() {
-  System().FreeDllSlots();
+  Files().FreeDllSlots();
   RunSubsystemSteps(&Subsystem::freeRunData);
   FreeProgramImage();
 }
 
 void PauseMediaOnFocusLost() {
-  Sound().PauseAllMusic();
+  Music().PauseAllMusic();
   Sound().PauseAllSounds();
 }
 
 void ResumeMediaOnFocusRegained() {
-  Sound().ResumeAllMusic();
+  Music().ResumeAllMusic();
   Sound().ResumeAllSounds();
   Display().FlushVideoMemory();
 }

@@ -4,8 +4,14 @@
 // the list with InstallSubsystems; tools, tests, benchmarks and the fuzzer install theirs through
 // the same call. Nothing else registers handlers, adds life-cycle steps or installs services, so
 // a new subsystem is its folder, its record and one line in each list.
+//
+// The one rule for what goes where: a call the run loop or the system makes in its fixed frame or
+// run order (a frame step, a run's set-up or close, pause and resume) is a method of a service,
+// and every service slot has exactly one provider; everything else a subsystem does at a run's
+// edges is a RunStep.
 #pragma once
 #include <span>
+#include <stdexcept>
 
 #include "runtime/command_dispatch.h"
 #include "runtime/command_fusion.h"
@@ -15,9 +21,14 @@ namespace qm {
 class DisplayServices;
 class Engine3DServices;
 class SoundServices;
-class SystemServices;
+class MusicServices;
+class InputServices;
+class FileServices;
+class NetServices;
 class CommandLineOverlay;
 class CompilerServices;
+class AnimationSoundOutput;
+struct EditorServices;
 
 // One command family: the handler rows, the fused pairs, the variants chosen at load, and the
 // commands that read element addresses, that its file defines.
@@ -33,16 +44,27 @@ struct CommandFamily {
 // A step of a run's life cycle; a subsystem leaves the steps it has no use for empty.
 using RunStep = void (*)();
 
-// The services a subsystem provides (nullptr: not this one's). Each service has one provider;
-// when two installed subsystems name the same service, the later in the list wins. A service no
-// subsystem provides keeps its do-nothing default.
+// The services a subsystem provides (nullptr: not this one's), one slot per folder that provides
+// it. Each slot has one provider: installing two subsystems that name the same slot is refused
+// (SubsystemConflict). A slot no subsystem provides keeps its do-nothing default.
 struct SubsystemServices {
-  DisplayServices* display = nullptr;
-  Engine3DServices* engine3d = nullptr;
-  SoundServices* sound = nullptr;
-  SystemServices* system = nullptr;
-  CommandLineOverlay* commandLine = nullptr;  // the runtime command line over a stopped program
-  CompilerServices* compiler = nullptr;       // what the runtime asks of the compiler
+  DisplayServices* display = nullptr;              // display/
+  Engine3DServices* engine3d = nullptr;            // engine3d/
+  SoundServices* sound = nullptr;                  // audio/
+  MusicServices* music = nullptr;                  // music/
+  InputServices* input = nullptr;                  // io/: keyboard, mouse, control devices
+  FileServices* files = nullptr;                   // io/: files, DLLs, launched processes
+  NetServices* net = nullptr;                      // the network commands
+  CommandLineOverlay* commandLine = nullptr;       // the runtime command line over a stopped program
+  CompilerServices* compiler = nullptr;            // what the runtime asks of the compiler
+  const EditorServices* editor = nullptr;          // editor/: the editor's operations
+  AnimationSoundOutput* animationSound = nullptr;  // audio/: where animations' sound tracks go
+};
+
+// Two installed subsystems name the same service slot; the message names the slot and both.
+class SubsystemConflict : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
 };
 
 struct Subsystem {
@@ -58,7 +80,8 @@ struct Subsystem {
 // Replaces whatever was installed: empties the dispatch table and the fused pairs, registers each
 // subsystem's families in list order (a later row for the same id replaces the handler), installs
 // the services, and keeps a copy of the list for the life-cycle steps. The records must outlive
-// their installation.
+// their installation. A list in which two subsystems provide one service slot throws
+// SubsystemConflict before anything is changed.
 void InstallSubsystems(std::span<const Subsystem* const> subsystems);
 
 // The list installed last (empty before any).

@@ -7,7 +7,6 @@
 #include "compiler/parser.h"
 #include "display/display_state.h"
 #include "display/mouse_pointer.h"
-#include "io/input_state.h"
 #include "platform/display/text_context.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -220,8 +219,8 @@ void RuntimeCli::Slide() {
 }
 
 void RuntimeCli::Drag() {
-  const int32_t x = MouseState.x, y = MouseState.y;
-  if (MouseState.buttons != 1) {
+  const int32_t x = Services().input->MouseX(), y = Services().input->MouseY();
+  if (Services().input->MouseButtons() != 1) {
     state_.dragging = 0;
     return;
   }
@@ -237,7 +236,7 @@ void RuntimeCli::Drag() {
 }
 
 void RuntimeCli::UpdateCloseButton() {
-  const int32_t x = MouseState.x, y = MouseState.y;
+  const int32_t x = Services().input->MouseX(), y = Services().input->MouseY();
   const int32_t left = state_.panelX + state_.closeButtonX;
   const int32_t top = state_.panelY + kCliCloseButtonY;
   state_.closeHover =
@@ -249,7 +248,7 @@ void RuntimeCli::UpdateCloseButton() {
     panel_.PasteCloseButton(state_.closeButtonX, kCliCloseButtonY, false);
     state_.closeLit = 0;
   }
-  if (state_.closeHover && MouseState.buttons == 1) state_.closeRequest = 1;
+  if (state_.closeHover && Services().input->MouseButtons() == 1) state_.closeRequest = 1;
 }
 
 // ---- The text ----

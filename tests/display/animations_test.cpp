@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "display/animation_sound.h"
 #include "display/animation_stream.h"
 #include "display/display_subsystem.h"
 #include "display/draw_request_queue.h"
 #include "display_core_fixture.h"
 #include "resources/command_ids.h"
+#include "runtime/animation_sound.h"
 #include "runtime/packed_files.h"
 #include "runtime/settings.h"
 #include "tests/platform/temp_folder.h"
@@ -208,11 +208,12 @@ class AnimationTest : public DisplayCoreTest {
     ASSERT_TRUE(Files().made_ok);
     ASSERT_TRUE(MakeDisplay(true, 640, 480, 32));
     FreeAllAnimations();
-    SetAnimationSoundOutput(&sound_);
+    soundRecord_.name = "recording sound";
+    soundRecord_.services.animationSound = &sound_;
+    Install({&soundRecord_});
   }
   void TearDown() override {
     FreeAllAnimations();
-    SetAnimationSoundOutput(nullptr);
     for (Surface*& bitmap : bitmaps_) {
       if (bitmap != nullptr) bitmap->Release();
     }
@@ -249,6 +250,7 @@ class AnimationTest : public DisplayCoreTest {
   }
 
   RecordingSound sound_;
+  Subsystem soundRecord_;
   std::vector<Surface*> bitmaps_;
   platform::testing::TempFolder folder_;
 };
@@ -446,7 +448,7 @@ class AnimationCommandTest : public AnimationTest {
  protected:
   void SetUp() override {
     AnimationTest::SetUp();
-    Install({&kDisplaySubsystem});
+    Install({&kDisplaySubsystem, &soundRecord_});
   }
   // Runs a command whose operands are `text` (when not null) and then the numbers; gives the error
   // it raised (0 for none) and clears it. `result` receives a query's result.

@@ -12,6 +12,8 @@
 #include "display/draw_request_queue.h"
 #include "display/number_maps.h"
 #include "display_core_fixture.h"
+#include "engine3d/engine3d_subsystem.h"
+#include "engine3d/engine3d_tables.h"
 #include "io/checklist.h"
 #include "models/object_model.h"
 #include "resources/command_ids.h"
@@ -25,9 +27,10 @@ class DisplayModesTest : public DisplayCoreTest {
  protected:
   void SetUp() override {
     DisplayCoreTest::SetUp();
-    Install({&kDisplaySubsystem});
+    Install({&kDisplaySubsystem, &kEngine3DSubsystem});
     ASSERT_TRUE(CreateEngineTables());
     InitGameData();
+    InitEngine3DData();
   }
 
   // Runs one command's handler on operand cells of its own.

@@ -1,6 +1,6 @@
 // The engine table container: growth by doubling, the order of both lists, refused releases and
 // a growth that fails.
-#include "display/engine_table.h"
+#include "runtime/engine_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The display's engine tables and number maps through a run's life: creation, the run start, the
-// run end and exit, and what they ask of the 3D engine and the collision library.
+// The display's and the 3D engine's tables and the number maps through a run's life: creation, the run start,
+// the run end and exit, and what they ask of the 3D engine and the collision library.
 #include "display/engine_tables.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "collision/collision_services.h"
 #include "display/number_maps.h"
+#include "engine3d/engine3d_tables.h"
 #include "engine3d/object_collision.h"
 #include "runtime/core_fixture.h"
 #include "table_checks.h"
@@ -48,12 +49,18 @@ class EngineTablesTest : public CoreTest {
     Install({&engine3dSubsystem_});
     ResetCollisionServices();
     ASSERT_TRUE(CreateEngineTables());
+    ASSERT_TRUE(CreateEngine3DTables());
   }
   void TearDown() override {
+    FreeEngine3DTables();
     FreeEngineTables();
     ResetCollisionServices();
     CoreTest::TearDown();
   }
+
+  // A run's start and end as the display's and the 3D engine's records make them.
+  static int32_t StartRun() { return InitGameData() + InitEngine3DData(); }
+  static int32_t EndRun() { return FreeGameData() + FreeEngine3DData(); }
 
   TableRecordingEngine3D engine3d_;
   Subsystem engine3dSubsystem_;
@@ -77,7 +84,7 @@ TEST_F(EngineTablesTest, TheRunStartReservesRecordZeroAndEmptiesEveryMap) {
   for (NumberMap* map : {&SpriteNumberMap, &ImageNumberMap, &ObjectNumberMap, &MatrixNumberMap,
                          &MeshNumberMap, &LightNumberMap})
     map->Set(map->Last(), 9);
-  EXPECT_EQ(InitGameData(), 1);
+  EXPECT_EQ(StartRun(), 2);
 
   EXPECT_EQ(UsedIndices(ImageTable), std::vector<int32_t>{0});
   EXPECT_EQ(UsedIndices(ObjectTable), std::vector<int32_t>{0});
@@ -96,10 +103,10 @@ TEST_F(EngineTablesTest, TheRunStartReservesRecordZeroAndEmptiesEveryMap) {
 }
 
 TEST_F(EngineTablesTest, ARunsGrownCapacityStaysForTheNextRunWithEmptyLists) {
-  InitGameData();
+  StartRun();
   for (int sprite = 0; sprite < 40; ++sprite) ASSERT_NE(NewDisplayEntity(), kNoRecord);
-  FreeGameData();
-  InitGameData();
+  EndRun();
+  StartRun();
   EXPECT_EQ(DisplayEntityTable.Capacity(), 64);
   EXPECT_EQ(DisplayEntityTable.UsedCount(), 0);
   EXPECT_EQ(DisplayEntityTable.UsedHead(), kNoRecord);
@@ -108,7 +115,7 @@ TEST_F(EngineTablesTest, ARunsGrownCapacityStaysForTheNextRunWithEmptyLists) {
 }
 
 TEST_F(EngineTablesTest, ANewDisplayEntityIsInvisibleAtNaturalScaleWithoutBackgrounds) {
-  InitGameData();
+  StartRun();
   const int32_t index = NewDisplayEntity();
   DisplayEntityTable[index].visible = 1;
   DisplayEntityTable[index].scaleX = 3.0f;
@@ -123,10 +130,10 @@ TEST_F(EngineTablesTest, ANewDisplayEntityIsInvisibleAtNaturalScaleWithoutBackgr
 }
 
 TEST_F(EngineTablesTest, TheRunEndFreesWhatEveryObjectAndMeshRecordOwns) {
-  InitGameData();
+  StartRun();
   for (int i = 0; i < 3; ++i) NewObject();
   engine3d_.calls.clear();
-  EXPECT_EQ(FreeGameData(), 1);
+  EXPECT_EQ(EndRun(), 2);
   EXPECT_EQ(engine3d_.freedObjects, Indices(ObjectTable.Capacity()));
   EXPECT_EQ(engine3d_.freedMeshes, Indices(MeshTable.Capacity()));
   EXPECT_EQ(engine3d_.calls,
@@ -135,20 +142,22 @@ TEST_F(EngineTablesTest, TheRunEndFreesWhatEveryObjectAndMeshRecordOwns) {
 }
 
 TEST_F(EngineTablesTest, ExitReleasesEveryTextureByForceWhileTheTablesStillExist) {
-  InitGameData();
+  StartRun();
   for (int i = 0; i < 3; ++i) NewTexture();
   const int32_t capacity = TextureTable.Capacity();
+  FreeEngine3DTables();
   FreeEngineTables();
   EXPECT_EQ(engine3d_.forcedTextures, Indices(capacity));
   EXPECT_TRUE(engine3d_.tablesExistedAtRelease);
   EXPECT_FALSE(DisplayEntityTable.Exists());
   EXPECT_FALSE(LightTable.Exists());
   ASSERT_TRUE(CreateEngineTables());
+  ASSERT_TRUE(CreateEngine3DTables());
   EXPECT_EQ(TextureTable.Capacity(), 2);
 }
 
 TEST_F(EngineTablesTest, TheCollisionResponseRecordsEachObjectAsTheOthersHit) {
-  InitGameData();
+  StartRun();
   while (ObjectTable.UsedTail() < 5) NewObject();
   ObjectCollisionCallback(nullptr, MakeCollisionKey(3, 2), MakeCollisionKey(5, 0), nullptr);
   EXPECT_EQ(ObjectTable[3].collidedWith, 5);

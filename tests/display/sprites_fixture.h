@@ -16,6 +16,7 @@
 #include "display/sprites.h"
 #include "display_core_fixture.h"
 #include "io/input_state.h"
+#include "io/io_subsystem.h"
 
 namespace qm::test {
 
@@ -23,6 +24,7 @@ class SpritesTest : public DisplayCoreTest {
  protected:
   void SetUp() override {
     DisplayCoreTest::SetUp();
+    Install({&kIoSubsystem});  // the pointer follows the input service's mouse
     ASSERT_TRUE(CreateEngineTables());
     InitGameData();
     MousePointer = MousePointerState{};

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "display/engine_table.h"
+#include "runtime/engine_table.h"
 
 namespace qm::test {
 

@@ -1,10 +1,12 @@
 // The editor's services as the rest of the system calls them, with the stand-in editor.
-#include "editor/editor_services.h"
+#include "runtime/editor_services.h"
 
 #include <gtest/gtest.h>
 
 #include "editor/editor_stand_in.h"
+#include "editor/editor_subsystem.h"
 #include "runtime/run_loop.h"
+#include "runtime/subsystem.h"
 
 namespace qm {
 namespace {
@@ -15,7 +17,13 @@ class EditorServicesTest : public ::testing::Test {
   void TearDown() override { Reset(); }
   static void Reset() {
     gEditorShared = EditorSharedState();
+    InstallSubsystems({});
     ResetEditorStandIn();
+  }
+  // The editor's record installed, as the whole system's list installs it.
+  static void InstallEditorStandIn() {
+    static constexpr const Subsystem* kEditorOnly[] = {&kEditorSubsystem};
+    InstallSubsystems(kEditorOnly);
   }
 };
 

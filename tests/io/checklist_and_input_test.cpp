@@ -163,7 +163,7 @@ TEST(IoSubsystemTest, TheRunStartAndTheFrameEndReachTheInputState) {
 
   MouseState.moveX = 4;
   MouseState.moveZ = 2;
-  kIoSubsystem.services.system->ClearFrameMotion();
+  kIoSubsystem.services.input->ClearFrameMotion();
   EXPECT_EQ(MouseState.moveX, 0);
   EXPECT_EQ(MouseState.moveZ, 2);
 }

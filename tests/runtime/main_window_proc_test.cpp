@@ -46,7 +46,7 @@ class MainWindowProcTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     SystemFlags = SystemFlagsState{};
-    record_.services = {&display_, &engine3d_, &sound_, &system_};
+    record_.services = ServicesOf(display_, engine3d_, sound_, system_);
     Install({&record_});
     ASSERT_TRUE(platform::CreateMainWindow("Quillmoor Editor", 640, 480, MainWindowProc));
   }

@@ -90,7 +90,7 @@ class RecordingEngine3D : public Engine3DServices {
   CallLog& log_;
 };
 
-class RecordingSound : public SoundServices {
+class RecordingSound : public SoundServices, public MusicServices {
  public:
   explicit RecordingSound(CallLog& log) : log_(log) {}
   void UpdateSound() override { log_.Add("UpdateSound"); }
@@ -108,7 +108,7 @@ class RecordingSound : public SoundServices {
   CallLog& log_;
 };
 
-class RecordingSystem : public SystemServices {
+class RecordingSystem : public InputServices, public FileServices, public NetServices {
  public:
   explicit RecordingSystem(CallLog& log) : log_(log) {}
   void ReadInputState() override { log_.Add("ReadInputState"); }
@@ -125,6 +125,21 @@ class RecordingSystem : public SystemServices {
   CallLog& log_;
 };
 
+// The slots the recording services fill: the sound recorder is the music one too, the system
+// recorder the input, file and network one.
+inline SubsystemServices ServicesOf(DisplayServices& display, Engine3DServices& engine3d,
+                                    RecordingSound& sound, RecordingSystem& system) {
+  SubsystemServices services;
+  services.display = &display;
+  services.engine3d = &engine3d;
+  services.sound = &sound;
+  services.music = &sound;
+  services.input = &system;
+  services.files = &system;
+  services.net = &system;
+  return services;
+}
+
 // All four in a subsystem whose table reset is recorded too, installed after the subsystems
 // already installed for the life of the object.
 struct RecordingServices {
@@ -139,7 +154,7 @@ struct RecordingServices {
     current = &log;
     record.name = "recording";
     record.resetTables = [] { current->Add("ResetTables"); };
-    record.services = {&display, &engine3d, &sound, &system};
+    record.services = ServicesOf(display, engine3d, sound, system);
     std::vector<const Subsystem*> list = previous_;
     list.push_back(&record);
     installed_ = list;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/system_subsystems.h"
+#include "display/display_subsystem.h"
 #include "runtime/frame_services.h"
 #include "runtime/language_words.h"
 #include "runtime/settings.h"
@@ -222,10 +224,12 @@ class FrameRecorder : public DisplayServices {
 
 TEST_F(VerdictTest, ProgramsRunThroughTheFrameSteps) {
   FrameRecorder recorder;
-  Subsystem display;
+  // The display's record with the recorder in its service slot, in the display's place.
+  Subsystem display = kDisplaySubsystem;
   display.services.display = &recorder;
   std::vector<const Subsystem*> list(SystemSubsystems().begin(), SystemSubsystems().end());
-  list.push_back(&display);
+  std::replace(list.begin(), list.end(), static_cast<const Subsystem*>(&kDisplaySubsystem),
+               static_cast<const Subsystem*>(&display));
   InstallSubsystems(list);
   // A loop long enough for several slices (each ends after 33 ms of SYNC OFF interpretation).
   EXPECT_EQ(Verdict("for i = 1 to 3000000\nx = x + 1\nnext i\nREM EXPECT x = 3000000\n"), "PASS");

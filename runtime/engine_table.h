@@ -28,6 +28,9 @@ namespace qm {
 // "No record": what a take returns when it took none, and the index callers keep for "none".
 inline constexpr int32_t kNoRecord = -1;
 
+// The free records a table keeps before a take, unless it asks for more.
+inline constexpr int32_t kTableGrowthReserve = 4;
+
 // The links every record begins with.
 struct EngineRecordLinks {
   int32_t next = 0;

@@ -1,6 +1,6 @@
 // The parts of the engine tables that are not per record type: the growth failure report and the
 // injected growth failures of the tests.
-#include "display/engine_table.h"
+#include "runtime/engine_table.h"
 
 #include "runtime/runtime_errors.h"
 

@@ -1,5 +1,6 @@
-// Where the sound tracks of animations go: the sound output interface. Until the sound engine
-// takes them, the output in place drops every sample; tests install one that records.
+// Where the sound tracks of animations go: the sound output interface. The sound engine's record
+// provides it in its own service slot; until one does, the output in place drops every sample
+// (tests install one that records the same way).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,8 @@ class AnimationSoundOutput {
   virtual void EndTrack(int id) = 0;
 };
 
-// The output in use (never null).
+// The output in use (never null): the installed subsystems' (subsystem.h), or one that drops
+// everything.
 AnimationSoundOutput& AnimationSound();
-// Installs an output; nullptr puts the one that drops everything back.
-void SetAnimationSoundOutput(AnimationSoundOutput* output);
 
 }  // namespace qm

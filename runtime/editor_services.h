@@ -5,8 +5,9 @@
 //
 // The runtime (which the stand-alone executable carries without an editor) and the compiler call
 // the editor only through this header, which needs no editor code linked: the operations go
-// through a table that the full system fills in at start-up. An empty entry does nothing
-// (a session then ends in EditorLoopState::Quit).
+// through a table that the editor's record provides in its service slot (subsystem.h). With no
+// editor installed, or an empty entry, the call does nothing (a session then ends in
+// EditorLoopState::Quit).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,43 +41,44 @@ struct EditorServices {
 
 struct EditorSharedState {
   std::string commandLineProgramFile;  // without its quotes; the editor loads it first when set
-  EditorServices services;
 };
 
 inline EditorSharedState gEditorShared;
 
 inline std::string& CommandLineProgramFile() { return gEditorShared.commandLineProgramFile; }
-inline void InstallEditorServices(const EditorServices& services) { gEditorShared.services = services; }
+
+// The installed editor's table (an empty one when no subsystem provides it).
+const EditorServices& Editor();
 
 // The editor's start-up, once, after the subsystems are initialised.
 inline void StartEditor() {
-  if (gEditorShared.services.startEditor) gEditorShared.services.startEditor();
+  if (Editor().startEditor) Editor().startEditor();
 }
 
 // Runs the editor until the user asks for something; saves the documents (the current one into
 // the work file) and returns what the editor loop does next.
 inline EditorLoopState RunEditorSession(Parser* parser) {
-  if (!gEditorShared.services.runEditorSession) return EditorLoopState::Quit;
-  return gEditorShared.services.runEditorSession(parser);
+  if (!Editor().runEditorSession) return EditorLoopState::Quit;
+  return Editor().runEditorSession(parser);
 }
 
 // Forgets the remembered pointer shape and the mouse-button word (on activation).
 inline void ResetPointerState() {
-  if (gEditorShared.services.resetPointerState) gEditorShared.services.resetPointerState();
+  if (Editor().resetPointerState) Editor().resetPointerState();
 }
 
 // The main window procedure passes the editor's messages on here.
 inline void EditorWindowProc(InputMode mode, const platform::Message& message) {
-  if (gEditorShared.services.windowProc) gEditorShared.services.windowProc(mode, message);
+  if (Editor().windowProc) Editor().windowProc(mode, message);
 }
 
 // The progress box: the compiler's percentage (0-100) and the executable builder's lines. Both
 // draw only while the editor's screen is up; from a command-line switch they do nothing.
 inline void ShowCompileProgress(int32_t percent) {
-  if (gEditorShared.services.showCompileProgress) gEditorShared.services.showCompileProgress(percent);
+  if (Editor().showCompileProgress) Editor().showCompileProgress(percent);
 }
 inline void ShowProgressMessage(const std::string& text) {
-  if (gEditorShared.services.showProgressMessage) gEditorShared.services.showProgressMessage(text);
+  if (Editor().showProgressMessage) Editor().showProgressMessage(text);
 }
 
 }  // namespace qm
