@@ -27,6 +27,37 @@ ImageError SurfaceFromRgbRows(int width, int height, PixelFormat format, const u
   return ImageError::None;
 }
 
+ImageError FromCodecResult(CodecResult result) {
+  switch (result) {
+    case CodecResult::Ok:
+      return ImageError::None;
+    case CodecResult::NoLibrary:
+      return ImageError::NoLibrary;
+    case CodecResult::NotThisFormat:
+      return ImageError::BadHeader;
+    case CodecResult::Unsupported:
+      return ImageError::Unsupported;
+    case CodecResult::TooLarge:
+      return ImageError::TooLarge;
+    case CodecResult::BadData:
+      return ImageError::BadData;
+    case CodecResult::OutOfMemory:
+      return ImageError::OutOfMemory;
+    case CodecResult::WriteFailed:
+      return ImageError::WriteFailed;
+  }
+  return ImageError::BadData;
+}
+
+RgbRowSource SurfaceRgbRows(const Surface& surface) {
+  return [&surface](int y, uint8_t* row) {
+    for (int x = 0; x < surface.Width(); ++x, row += 3) {
+      const Rgb c = RgbAt(surface, x, y);
+      row[0] = c.r, row[1] = c.g, row[2] = c.b;
+    }
+  };
+}
+
 void AppendU8(std::string& out, unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); }
 void AppendU16(std::string& out, unsigned v) {
   AppendU8(out, v);

@@ -9,6 +9,7 @@
 
 #include "display/image_files/image_files.h"
 #include "platform/display/surface.h"
+#include "platform/image_codecs.h"
 
 namespace qm {
 
@@ -61,6 +62,16 @@ inline platform::Rgb RgbAt(const platform::Surface& s, int x, int y) {
 inline bool Writable(const platform::Surface& s) {
   return !platform::IsCompressed(s.Format()) && s.Width() > 0 && s.Height() > 0;
 }
+
+// The loader's error for a result of the image libraries; a file they take for no file of the
+// format has a bad header.
+ImageError FromCodecResult(platform::CodecResult result);
+// The rows of an RGB surface for the library writers.
+platform::RgbRowSource SurfaceRgbRows(const platform::Surface& surface);
+
+// The signatures the loader probes for.
+bool IsPngSignature(ImageBytes file);
+bool IsJpegSignature(ImageBytes file);
 
 void AppendU8(std::string& out, unsigned v);
 void AppendU16(std::string& out, unsigned v);
