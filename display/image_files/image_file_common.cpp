@@ -1,5 +1,6 @@
 // What the image formats share: creating the surface a reader fills, and byte helpers.
 #include "display/image_files/image_file_formats.h"
+#include "platform/display/checked_bytes.h"
 
 namespace qm {
 using namespace platform;
@@ -69,15 +70,10 @@ void AppendU32(std::string& out, uint32_t v) {
 }
 
 bool ReadU16BE(ImageBytes bytes, std::size_t offset, uint16_t& out) {
-  if (offset > bytes.size() || bytes.size() - offset < 2) return false;
-  out = static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-  return true;
+  return CheckedBytes(bytes).U16BE(offset, out);
 }
 bool ReadU32BE(ImageBytes bytes, std::size_t offset, uint32_t& out) {
-  uint16_t high, low;
-  if (!ReadU16BE(bytes, offset, high) || !ReadU16BE(bytes, offset + 2, low)) return false;
-  out = static_cast<uint32_t>(high) << 16 | low;
-  return true;
+  return CheckedBytes(bytes).U32BE(offset, out);
 }
 
 }  // namespace qm
