@@ -2,11 +2,6 @@
 // program and the media walk, the trailer.
 #include "app/executable_builder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +11,7 @@
 #include "compiler/compile.h"
 #include "platform/byte_reader.h"
 #include "platform/current_folder.h"
+#include "platform/file_status.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -67,28 +63,9 @@ std::string HostPath(const std::string& name) {
 
 // The names in the current folder, without "." and "..", in walk order.
 bool ListFolder(std::vector<std::string>& names) {
-  DIR* folder = ::opendir(".");
-  if (!folder) return false;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(folder);
+  if (!platform::ListFolderNames(".", names)) return false;
   std::sort(names.begin(), names.end(), WalkOrder);
   return true;
-}
-
-// A folder the walk enters: a real folder, never a link to one.
-bool IsRealFolder(const std::string& name) {
-  struct stat info {};
-  return ::lstat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsLinkToFolder(const std::string& name) {
-  struct stat link {
-  }, target{};
-  return ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::stat(name.c_str(), &target) == 0 &&
-         S_ISDIR(target.st_mode);
 }
 
 }  // namespace
@@ -150,44 +127,32 @@ bool ExeBuilder::WriteRuntimeExecutable(const std::string& target) {
   if (runtimeImage_.empty() || runtimeImage_.size() > kMaxEntryBytes) {
     return Fail("The stand-alone runtime is missing from this build: no executable can be made");
   }
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Fail("Cannot create the executable " + target + " (it is a folder)");
-    earlierTarget_ = {info.st_dev, info.st_ino};
+  platform::FileIdentity earlier;
+  bool isFolder = false;
+  if (platform::IdentifyFile(target, earlier, &isFolder)) {
+    if (isFolder) return Fail("Cannot create the executable " + target + " (it is a folder)");
+    earlierTarget_ = earlier;
   }
   // The executable is written under a new name beside the target and takes the target's name
   // only once it is whole, so a failed build leaves an earlier executable as it was.
-  writingPath_ = target + ".XXXXXX";
-  target_ = ::mkstemp(writingPath_.data());
-  if (target_ < 0) {
-    writingPath_.clear();
-    return Fail("Cannot create the executable " + target + " (" + std::strerror(errno) + ")");
+  int systemError = 0;
+  if (!target_.Begin(target, systemError)) {
+    return Fail("Cannot create the executable " + target + " (" + std::strerror(systemError) + ")");
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(target_, 0777 & ~mask) != 0 || ::fstat(target_, &info) != 0) {
-    return Fail("Cannot create the executable " + target + " (" + std::strerror(errno) + ")");
-  }
-  writing_ = {info.st_dev, info.st_ino};
   return WriteBytes(runtimeImage_);
 }
 
 bool ExeBuilder::WriteBytes(std::string_view bytes) {
-  if (target_ < 0) return false;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(target_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      return Fail("Cannot write the executable " + targetPath_ + " (" +
-                  std::strerror(written < 0 ? errno : ENOSPC) + ")");
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
+  if (!target_.IsOpen()) return false;
+  int systemError = 0;
+  if (!target_.Write(bytes, systemError)) {
+    return Fail("Cannot write the executable " + targetPath_ + " (" + std::strerror(systemError) + ")");
   }
   return true;
 }
 
 bool ExeBuilder::AddPackEntry(const std::string& filePath, const std::string& entryName) {
-  if (target_ < 0) return false;
+  if (!target_.IsOpen()) return false;
   if (entryName.empty() || entryName.size() > kMaxPackedNameLength) {
     return Fail("Cannot pack " + filePath + ": its name is longer than " +
                 std::to_string(kMaxPackedNameLength) + " characters");
@@ -221,13 +186,13 @@ bool ExeBuilder::AddMediaFolderEntries(const std::string& folder, const std::str
   if (!ListFolder(names)) return Fail("Cannot list the media folder " + folder);
   for (const std::string& name : names) {
     if (escapePressed && escapePressed()) return Fail("The build was cancelled (Escape)");
-    if (IsRealFolder(name)) {
+    if (platform::IsRealFolder(name)) {
       const std::string sub = folder + "/" + name;
       if (sub.size() <= kMaxFolderPathLength && !AddMediaFolderEntries(sub, prefix + name + "\\"))
         return false;
       continue;
     }
-    if (!IsMediaFileName(name) || IsLinkToFolder(name) || IsTarget(name)) continue;
+    if (!IsMediaFileName(name) || platform::IsLinkToFolder(name) || IsTarget(name)) continue;
     if (prefix.size() + name.size() > kMaxPackedNameLength) {
       skippedNames.push_back(prefix + name);
       showProgress("Skipping " + prefix + name + " (a packed name has at most " +
@@ -241,35 +206,31 @@ bool ExeBuilder::AddMediaFolderEntries(const std::string& folder, const std::str
 
 bool ExeBuilder::WritePackTrailer() {
   const bool written = WriteBytes(U32(0) + U32(static_cast<uint32_t>(runtimeImage_.size())));
-  const bool closed = target_ >= 0 && ::close(target_) == 0;
-  target_ = -1;
-  if (!written || !closed || ::rename(writingPath_.c_str(), targetPath_.c_str()) != 0) {
+  int systemError = 0;
+  const bool closed = target_.Close(systemError);
+  if (!written || !closed || !target_.Commit()) {
     return Fail("Cannot write the executable " + targetPath_ +
-                (closed ? "" : " (" + std::string(std::strerror(errno)) + ")"));
+                (closed ? "" : " (" + std::string(std::strerror(systemError)) + ")"));
   }
-  writingPath_.clear();
   return true;
 }
 
 // Neither the file being written nor the executable it replaces is ever packed into the new one
 // (a target inside the media folder whose name has a media ending).
 bool ExeBuilder::IsTarget(const std::string& path) const {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return false;
-  const FileId id{info.st_dev, info.st_ino};
-  return (target_ >= 0 && id == writing_) || id == earlierTarget_;
+  platform::FileIdentity id;
+  if (!platform::IdentifyFile(path, id)) return false;
+  return (target_.IsOpen() && id == target_.Identity()) || id == earlierTarget_;
 }
 
 void ExeBuilder::CloseTarget() {
-  if (target_ >= 0) ::close(target_);
-  target_ = -1;
+  int ignored = 0;
+  if (target_.IsOpen()) target_.Close(ignored);
 }
 
 void ExeBuilder::DeleteTarget() {
-  CloseTarget();
-  if (!writingPath_.empty()) ::unlink(writingPath_.c_str());
-  writingPath_.clear();
-  writing_ = earlierTarget_ = FileId{};
+  target_.Abandon();
+  earlierTarget_ = {};
 }
 
 }  // namespace qm

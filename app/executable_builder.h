@@ -11,13 +11,13 @@
 // Keep a built executable away from `strip`, `objcopy` and `install -s`: they cut off what
 // follows the runtime's own bytes, and with it the program.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/safe_file_write.h"
 
 namespace qm {
 
@@ -74,12 +74,6 @@ class ExeBuilder {
   std::vector<std::string> skippedNames;
 
  private:
-  struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId&) const = default;
-  };
-
   bool Fail(std::string text);
   bool WriteBytes(std::string_view bytes);
   bool IsTarget(const std::string& path) const;
@@ -88,10 +82,9 @@ class ExeBuilder {
   void DeleteTarget();
 
   std::string_view runtimeImage_;
-  int target_ = -1;
-  std::string targetPath_;   // the executable's name
-  std::string writingPath_;  // the file being written, renamed to targetPath_ when whole
-  FileId writing_, earlierTarget_;
+  platform::ReplacingFileWriter target_;  // the file being written, renamed to targetPath_ when whole
+  std::string targetPath_;                // the executable's name
+  platform::FileIdentity earlierTarget_;
   std::string errorText_;
   std::string report_;
   int32_t errorLine_ = 0;

@@ -7,6 +7,7 @@
 
 #include "display/display_state.h"
 #include "display/resource_bitmaps.h"
+#include "platform/display/checked_bytes.h"
 #include "platform/display/dib.h"
 #include "runtime/run_loop.h"
 #include "runtime/system_flags.h"
@@ -54,11 +55,6 @@ int32_t BltFastWithRetry(Surface* destination, int x, int y, Surface* source, co
   }
 }
 
-uint32_t ReadUint32(std::span<const uint8_t> bytes, std::size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
 PaletteEntries ThreeThreeTwoPalette() {
   PaletteEntries palette;
   for (int i = 0; i < 256; ++i) {
@@ -72,18 +68,21 @@ PaletteEntries ThreeThreeTwoPalette() {
 // Lays the colour table of a BMP file over the palette; false when the file has none usable.
 bool ReadColourTable(std::span<const uint8_t> file, PaletteEntries& palette) {
   constexpr std::size_t kFileHeader = 14;
-  if (file.size() < kFileHeader + 40) return false;
-  const uint32_t headerSize = ReadUint32(file, kFileHeader);
-  const uint32_t bitCount = static_cast<uint32_t>(file[kFileHeader + 14]) | file[kFileHeader + 15] << 8;
+  const platform::CheckedBytes in(file);
+  uint32_t headerSize = 0, count = 0;
+  uint16_t bitCount = 0;
+  if (!in.Has(kFileHeader, 40) || !in.U32(kFileHeader, headerSize) || !in.U16(kFileHeader + 14, bitCount) ||
+      !in.U32(kFileHeader + 32, count))
+    return false;
   if (headerSize < 40 || bitCount > 8 || bitCount == 0) return false;
-  uint32_t count = ReadUint32(file, kFileHeader + 32);
   if (count == 0) count = 1u << bitCount;
   if (count > 256) count = 256;
-  const std::size_t table = kFileHeader + headerSize;
-  if (table > file.size() || (file.size() - table) / 4 < count) return false;
+  const std::span<const uint8_t> table =
+      in.Slice(kFileHeader + std::size_t{headerSize}, std::size_t{count} * 4);
+  if (table.empty()) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    const std::size_t at = table + i * 4;
-    palette.colours[i] = {file[at + 2], file[at + 1], file[at]};
+    const std::size_t at = i * 4;
+    palette.colours[i] = {table[at + 2], table[at + 1], table[at]};
   }
   for (std::size_t i = 0; i < 256; ++i) palette.flags[i] = (i < 10 || i >= 246) ? 2 : 4;
   return true;

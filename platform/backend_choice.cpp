@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend_table.h"
 #include "platform/window_system.h"
 
 namespace qm::platform {
@@ -24,19 +25,29 @@ bool DisplayNamedByEnvironment() {
   return false;
 }
 
+bool Sdl2Available() { return !HeadlessRequestedByEnvironment() && DisplayNamedByEnvironment(); }
+WindowSystem* OpenSdl2() { return Sdl2WindowSystem().Open() ? &Sdl2WindowSystem() : nullptr; }
+
+bool Always() { return true; }
+// Quiet when no display was named; when the named one could not be opened, the sdl2 backend has
+// said why in its one line.
+WindowSystem* OpenHeadless() {
+  HeadlessWindowSystem().Open();
+  return &HeadlessWindowSystem();
+}
+
+// In order of preference; the headless backend is always there to fall back on.
+constexpr BackendEntry<WindowSystem> kWindowBackends[] = {
+    {"sdl2", Sdl2Available, OpenSdl2},
+    {"headless", Always, OpenHeadless},
+};
+
 }  // namespace
 
 WindowBackend InitPlatformWindowing() {
   if (WindowSystem* chosen = ChosenWindowSystem()) return chosen->Kind();
-  WindowSystem* chosen = &HeadlessWindowSystem();
-  const bool displayNamed = !HeadlessRequestedByEnvironment() && DisplayNamedByEnvironment();
-  if (displayNamed && Sdl2WindowSystem().Open()) {
-    chosen = &Sdl2WindowSystem();
-  } else {
-    // Quiet when no display was named; when the named one could not be opened, the sdl2 backend
-    // has said why in its one line.
-    HeadlessWindowSystem().Open();
-  }
+  WindowSystem* chosen =
+      ChooseBackend(kWindowBackends, HeadlessRequestedByEnvironment() ? "headless" : std::string_view());
   SetChosenWindowSystem(chosen);
   return chosen->Kind();
 }

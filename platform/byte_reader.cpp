@@ -182,6 +182,18 @@ std::uint32_t ByteReader::U32() {
 
 std::int32_t ByteReader::I32() { return static_cast<std::int32_t>(U32()); }
 
+std::uint16_t ByteReader::U16BE() {
+  const unsigned char* at = Take(2);
+  return at ? static_cast<std::uint16_t>((at[0] << 8) | at[1]) : 0;
+}
+
+std::uint32_t ByteReader::U32BE() {
+  const unsigned char* at = Take(4);
+  if (!at) return 0;
+  return (static_cast<std::uint32_t>(at[0]) << 24) | (static_cast<std::uint32_t>(at[1]) << 16) |
+         (static_cast<std::uint32_t>(at[2]) << 8) | static_cast<std::uint32_t>(at[3]);
+}
+
 std::string_view ByteReader::Bytes(std::size_t count) {
   const unsigned char* at = Take(count);
   return at ? std::string_view(reinterpret_cast<const char*>(at), count) : std::string_view();

@@ -5,10 +5,10 @@
 // a limit the caller names; a read that fails, a file beyond the limit and a range outside the
 // file each come back as a failure with its reason, never as an exception or a short success.
 //
-// ByteReader walks bytes already in memory: little-endian numbers, byte runs and text lines, each
-// checked against the bytes left. The first read that does not fit sets a sticky failure; from
-// then on every read gives 0 or nothing and moves nowhere, so a run of reads is checked once at
-// its end. Declared counts are checked with Holds before anything is allocated for them.
+// ByteReader walks bytes already in memory: little-endian and big-endian numbers, byte runs and text lines,
+// each checked against the bytes left. The first read that does not fit sets a sticky failure; from then on
+// every read gives 0 or nothing and moves nowhere, so a run of reads is checked once at its end. Declared
+// counts are checked with Holds before anything is allocated for them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -49,9 +49,11 @@ class ByteReader {
   explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
 
   std::uint8_t U8();
-  std::uint16_t U16();  // little-endian
-  std::uint32_t U32();  // little-endian
-  std::int32_t I32();   // little-endian, two's complement
+  std::uint16_t U16();    // little-endian
+  std::uint32_t U32();    // little-endian
+  std::int32_t I32();     // little-endian, two's complement
+  std::uint16_t U16BE();  // big-endian
+  std::uint32_t U32BE();  // big-endian
   // The next `count` bytes; empty (and failed) when fewer are left.
   std::string_view Bytes(std::size_t count);
   bool Skip(std::size_t count);

@@ -58,4 +58,70 @@ bool OverwriteFileInPlace(const std::string& path, std::string_view bytes) {
   return written;
 }
 
+bool WriteNewPrivateFile(const std::string& path, std::string_view bytes) {
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) ::unlink(path.c_str());
+  return ok;
+}
+
+bool ReplacingFileWriter::Begin(const std::string& target, int& systemError) {
+  Abandon();
+  target_ = target;
+  writingPath_ = target + ".XXXXXX";
+  fd_ = ::mkstemp(writingPath_.data());
+  if (fd_ < 0) {
+    systemError = errno;
+    writingPath_.clear();
+    return false;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat info {};
+  if (::fchmod(fd_, 0777 & ~mask) != 0 || ::fstat(fd_, &info) != 0) {
+    systemError = errno;
+    return false;
+  }
+  identity_ = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
+
+bool ReplacingFileWriter::Write(std::string_view bytes, int& systemError) {
+  if (fd_ < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      systemError = written < 0 ? errno : ENOSPC;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool ReplacingFileWriter::Close(int& systemError) {
+  const bool closed = fd_ >= 0 && ::close(fd_) == 0;
+  if (!closed) systemError = errno;
+  fd_ = -1;
+  return closed;
+}
+
+bool ReplacingFileWriter::Commit() {
+  if (writingPath_.empty() || ::rename(writingPath_.c_str(), target_.c_str()) != 0) return false;
+  writingPath_.clear();
+  return true;
+}
+
+void ReplacingFileWriter::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!writingPath_.empty()) ::unlink(writingPath_.c_str());
+  writingPath_.clear();
+  identity_ = {};
+}
+
 }  // namespace qm::platform

@@ -1,15 +1,12 @@
 // The packed-file table: reading and checking a pack, the name lookups and the extracted copies.
 #include "runtime/packed_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/byte_reader.h"
+#include "platform/file_status.h"
 #include "platform/files.h"
+#include "platform/safe_file_write.h"
 #include "runtime/settings.h"
 
 namespace qm {
@@ -55,30 +52,6 @@ std::string SafeEnding(const std::string& ending) {
     safe += LowerLetter(c);
   }
   return safe.empty() ? "dat" : safe;
-}
-
-// Writes `data` as a new file at `path` (anything there first removed; a link is never followed),
-// readable by this user only. False, with no file left, when it cannot.
-bool WriteBufferToFile(const std::string& path, std::string_view data) {
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && !data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    ok = written > 0;
-    if (ok) data.remove_prefix(static_cast<size_t>(written));
-  }
-  ok = (::close(fd) == 0) && ok;
-  if (!ok) ::unlink(path.c_str());
-  return ok;
-}
-
-bool FileHasSize(const std::string& path, uint32_t size) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         static_cast<uint64_t>(info.st_size) == size;
 }
 
 std::string ExtractionFolder() {
@@ -140,7 +113,7 @@ std::unique_ptr<PackedFileTable> PackedFileTable::FromPack(std::string pack, uin
 }
 
 PackedFileTable::~PackedFileTable() {
-  for (const auto& [key, path] : extracted_) ::unlink(path.c_str());
+  for (const auto& [key, path] : extracted_) platform::RemoveFile(path);
 }
 
 int PackedFileTable::FindEntry(const std::string& name) const {
@@ -166,14 +139,14 @@ bool PackedFileTable::ExtractEntry(int index, const std::string& ending, const s
   const std::string safeEnding = SafeEnding(ending);
   const auto key = std::make_pair(index, safeEnding);
   if (auto known = extracted_.find(key);
-      known != extracted_.end() && FileHasSize(known->second, entry.size)) {
+      known != extracted_.end() && platform::IsRegularFileOfSize(known->second, entry.size)) {
     path = known->second;
     return true;
   }
   std::string file = folder;
   if (file.back() != '/') file += '/';
   file += "_virtual" + std::to_string(index) + "." + safeEnding;
-  if (!WriteBufferToFile(file, Data(entry))) return false;
+  if (!platform::WriteNewPrivateFile(file, Data(entry))) return false;
   extracted_[key] = file;
   path = file;
   return true;

@@ -1,13 +1,10 @@
 // The run entry.
 #include "runtime/run_program.h"
 
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <csignal>
 
+#include "platform/interval_alarm.h"
 #include "platform/window.h"
 #include "runtime/compiler_services.h"
 #include "runtime/interpreter.h"
@@ -31,34 +28,20 @@ void OnRunLimit(int) {
   Interpreter.stopFlag = 1;
 }
 
-int LimitTimer(const RunOptions& options) { return options.limitOnCpuTime ? ITIMER_VIRTUAL : ITIMER_REAL; }
-int LimitSignal(const RunOptions& options) { return options.limitOnCpuTime ? SIGVTALRM : SIGALRM; }
-
 // A limit is on when it is above 0 (a NaN is no limit).
 bool HasRunLimit(const RunOptions& options) { return options.limitSeconds > 0; }
 
 void StartRunLimit(const RunOptions& options) {
   LeaveRunRequested = 0;
   if (!HasRunLimit(options)) return;
-  struct sigaction action {};
-  action.sa_handler = OnRunLimit;
-  sigaction(LimitSignal(options), &action, nullptr);
   // An infinite or huge limit is held to what the timer's seconds can carry.
-  const double seconds = std::min(options.limitSeconds, kLongestRunLimitSeconds);
-  itimerval timer{};
-  timer.it_value.tv_sec = static_cast<time_t>(seconds);
-  timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - std::floor(seconds)) * 1e6);
-  if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
-  setitimer(LimitTimer(options), &timer, nullptr);
+  platform::StartIntervalAlarm(std::min(options.limitSeconds, kLongestRunLimitSeconds),
+                               options.limitOnCpuTime, OnRunLimit);
 }
 
 void StopRunLimit(const RunOptions& options) {
   if (!HasRunLimit(options)) return;
-  itimerval timer{};
-  setitimer(LimitTimer(options), &timer, nullptr);
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigaction(LimitSignal(options), &action, nullptr);
+  platform::StopIntervalAlarm(options.limitOnCpuTime);
 }
 
 std::string UpperCase(std::string text) {

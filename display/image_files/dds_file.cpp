@@ -4,10 +4,13 @@
 // the file cannot be read, 10002 not a DDS file (or a description no surface has), 10003 the surface
 // cannot be created, 10004 a level's data is missing, 10006 after the last level was read.
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/image_files/dxt_blocks.h"
 #include "display/image_files/image_file_formats.h"
+#include "platform/byte_reader.h"
 #include "platform/display/checked_bytes.h"
 #include "runtime/runtime_errors.h"
 
@@ -23,9 +26,10 @@ constexpr uint32_t kFlagMipMapCount = 0x00020000;
 constexpr uint32_t kPixelFourCC = 0x4, kPixelRgb = 0x40;
 constexpr uint32_t kCapsWritten = 0x00401008;  // texture, mip-map, complex
 
-constexpr uint32_t FourCC(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
-         static_cast<uint32_t>(d) << 24;
+// A four-letter code ("DXT1") as the file stores it: one little-endian word.
+uint32_t FourCC(std::string_view letters) {
+  ByteReader reader(letters);
+  return reader.U32();
 }
 
 struct DdsDescription {
@@ -44,7 +48,7 @@ bool ReadDescription(const CheckedBytes& in, DdsDescription& d) {
 bool FormatOfDescription(const DdsDescription& d, PixelFormat& format) {
   if (d.pixelFlags & kPixelFourCC) {
     for (char digit = '1'; digit <= '5'; ++digit) {
-      if (d.fourCC == FourCC('D', 'X', 'T', digit)) {
+      if (d.fourCC == FourCC(std::string{'D', 'X', 'T', digit})) {
         format = static_cast<PixelFormat>(static_cast<int>(PixelFormat::Dxt1) + (digit - '1'));
         return true;
       }
@@ -228,7 +232,7 @@ ImageError WriteDdsFile(const Surface& surface, std::string& file) {
                               static_cast<uint32_t>(levels)};
   description[18] = 32;  // pixel format size (offset 76)
   description[19] = kPixelFourCC;
-  description[20] = FourCC('D', 'X', 'T', '1');
+  description[20] = FourCC("DXT1");
   description[26] = kCapsWritten;  // offset 108
   for (uint32_t field : description) AppendU32(file, field);
   for (Surface* level : LevelsOf(*chain)) {

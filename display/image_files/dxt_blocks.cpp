@@ -1,13 +1,11 @@
 // DXT blocks. Decoding follows the block layout: two 5-6-5 end colours and 2-bit indices (DXT1 with
 // the first end colour not above the second has three colours and black); DXT2-5 put 8 bytes of
-// alpha before the colour block. Encoding uses stb_dxt.
-#include <algorithm>
-#include <cstring>  // stb_dxt uses memcpy and memset
-
-#define STB_DXT_IMPLEMENTATION
-#include <stb/stb_dxt.h>
-
+// alpha before the colour block. Encoding uses stb_dxt (platform/image_codecs.h).
 #include "display/image_files/dxt_blocks.h"
+
+#include <algorithm>
+
+#include "platform/image_codecs.h"
 
 namespace qm {
 using namespace platform;
@@ -70,7 +68,7 @@ void EncodeDxtSurface(const Surface& source, Surface& level) {
   for (int by = 0; by < (h + 3) / 4; ++by) {
     uint8_t* block = level.Row(by);
     for (int bx = 0; bx < (w + 3) / 4; ++bx, block += blockBytes) {
-      unsigned char rgba[64];
+      uint8_t rgba[64];
       for (int i = 0; i < 16; ++i) {
         // Pixels past the edge repeat the last column or row.
         int x = std::min(bx * 4 + i % 4, w - 1), y = std::min(by * 4 + i / 4, h - 1);
@@ -80,9 +78,9 @@ void EncodeDxtSurface(const Surface& source, Surface& level) {
       // DXT2 and DXT3 keep explicit 4-bit alpha: opaque is all ones. DXT4/5 get stb's alpha block.
       if (alphaBlock && (level.Format() == PixelFormat::Dxt2 || level.Format() == PixelFormat::Dxt3)) {
         for (int i = 0; i < 8; ++i) block[i] = 0xFF;
-        stb_compress_dxt_block(block + 8, rgba, 0, STB_DXT_HIGHQUAL);
+        CompressDxtBlock(block + 8, rgba, false);
       } else {
-        stb_compress_dxt_block(block, rgba, alphaBlock ? 1 : 0, STB_DXT_HIGHQUAL);
+        CompressDxtBlock(block, rgba, alphaBlock);
       }
     }
   }

@@ -1,5 +1,6 @@
 // What the image formats share: creating the surface a reader fills, and byte helpers.
 #include "display/image_files/image_file_formats.h"
+#include "platform/display/checked_bytes.h"
 
 namespace qm {
 using namespace platform;
@@ -27,6 +28,37 @@ ImageError SurfaceFromRgbRows(int width, int height, PixelFormat format, const u
   return ImageError::None;
 }
 
+ImageError FromCodecResult(CodecResult result) {
+  switch (result) {
+    case CodecResult::Ok:
+      return ImageError::None;
+    case CodecResult::NoLibrary:
+      return ImageError::NoLibrary;
+    case CodecResult::NotThisFormat:
+      return ImageError::BadHeader;
+    case CodecResult::Unsupported:
+      return ImageError::Unsupported;
+    case CodecResult::TooLarge:
+      return ImageError::TooLarge;
+    case CodecResult::BadData:
+      return ImageError::BadData;
+    case CodecResult::OutOfMemory:
+      return ImageError::OutOfMemory;
+    case CodecResult::WriteFailed:
+      return ImageError::WriteFailed;
+  }
+  return ImageError::BadData;
+}
+
+RgbRowSource SurfaceRgbRows(const Surface& surface) {
+  return [&surface](int y, uint8_t* row) {
+    for (int x = 0; x < surface.Width(); ++x, row += 3) {
+      const Rgb c = RgbAt(surface, x, y);
+      row[0] = c.r, row[1] = c.g, row[2] = c.b;
+    }
+  };
+}
+
 void AppendU8(std::string& out, unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); }
 void AppendU16(std::string& out, unsigned v) {
   AppendU8(out, v);
@@ -38,15 +70,10 @@ void AppendU32(std::string& out, uint32_t v) {
 }
 
 bool ReadU16BE(ImageBytes bytes, std::size_t offset, uint16_t& out) {
-  if (offset > bytes.size() || bytes.size() - offset < 2) return false;
-  out = static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-  return true;
+  return CheckedBytes(bytes).U16BE(offset, out);
 }
 bool ReadU32BE(ImageBytes bytes, std::size_t offset, uint32_t& out) {
-  uint16_t high, low;
-  if (!ReadU16BE(bytes, offset, high) || !ReadU16BE(bytes, offset + 2, low)) return false;
-  out = static_cast<uint32_t>(high) << 16 | low;
-  return true;
+  return CheckedBytes(bytes).U32BE(offset, out);
 }
 
 }  // namespace qm

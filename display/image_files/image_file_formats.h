@@ -9,6 +9,7 @@
 
 #include "display/image_files/image_files.h"
 #include "platform/display/surface.h"
+#include "platform/image_codecs.h"
 
 namespace qm {
 
@@ -16,13 +17,31 @@ using ImageBytes = std::span<const uint8_t>;
 using ImageReader = ImageError (*)(ImageBytes file, platform::PixelFormat format, platform::Surface*& out);
 using ImageWriter = ImageError (*)(const platform::Surface& surface, std::string& file);
 
-// One format: the extensions it answers to (three letters each), its reader and its writer (null
-// when files of the format cannot be written).
+// Whether a file's first bytes are those of the format (its signature); all of the file is given.
+using ImageProbe = bool (*)(ImageBytes file);
+
+// One format: the extensions it answers to (three letters each), the probe that knows its files by
+// their first bytes (null for a format without a signature), its reader and its writer (null when
+// files of the format cannot be written).
+//
+// Loading goes probe, read, validate: the name proposes a format; when the file's first bytes are
+// plainly another format's (a PNG named .bmp), that format reads it; ValidateLoadedImage then
+// checks what the reader made. Readers of other kinds of file follow the same three steps.
 struct ImageFileFormat {
   std::string_view extensions;
+  ImageProbe probe;
   ImageReader load;
   ImageWriter save;
 };
+
+// The format that reads `file` when the name proposed `named`: `named` unless its probe refuses the
+// bytes and another format's probe takes them.
+const ImageFileFormat& ProbeImageFormat(const ImageFileFormat& named, ImageBytes file);
+
+// The one check after every load: a reader that reported success made a surface, of a size a
+// surface may have. A surface that fails it is released (`surface` becomes null) and BadData is
+// the result; any other outcome is passed on.
+ImageError ValidateLoadedImage(ImageError result, platform::Surface*& surface);
 
 // The format for a name's last three letters, or null.
 const ImageFileFormat* ImageFormatForName(std::string_view name);
@@ -61,6 +80,21 @@ inline platform::Rgb RgbAt(const platform::Surface& s, int x, int y) {
 inline bool Writable(const platform::Surface& s) {
   return !platform::IsCompressed(s.Format()) && s.Width() > 0 && s.Height() > 0;
 }
+
+// The loader's error for a result of the image libraries; a file they take for no file of the
+// format has a bad header.
+ImageError FromCodecResult(platform::CodecResult result);
+// The rows of an RGB surface for the library writers.
+platform::RgbRowSource SurfaceRgbRows(const platform::Surface& surface);
+
+// The signatures the loader probes for.
+bool IsPngSignature(ImageBytes file);
+bool IsJpegSignature(ImageBytes file);
+bool IsBmpSignature(ImageBytes file);
+bool IsPcxSignature(ImageBytes file);
+bool IsPsdSignature(ImageBytes file);
+bool IsDdsSignature(ImageBytes file);
+bool IsTiffSignature(ImageBytes file);
 
 void AppendU8(std::string& out, unsigned v);
 void AppendU16(std::string& out, unsigned v);

@@ -1,11 +1,10 @@
 // The image file loader: the format table, choosing by extension, reading the file and replacing
 // the target on save.
 #include <cctype>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <cstring>
 
 #include "display/image_files/image_file_formats.h"
+#include "platform/byte_reader.h"
 #include "platform/files.h"
 #include "platform/safe_file_write.h"
 #include "runtime/packed_files.h"
@@ -21,14 +20,23 @@ PixelFormat displayFormat = PixelFormat::R5G6B5;
 
 // Files larger than this are not image files the loader takes (a 16384 x 16384 32-bit DDS with its
 // mip chain stays below it).
-constexpr std::streamoff kMaxImageFileBytes = 1536LL * 1024 * 1024;
+constexpr std::size_t kMaxImageFileBytes = std::size_t{1536} * 1024 * 1024;
 
+// TGA files have no signature: a file is taken for TGA only by its name.
 constexpr ImageFileFormat kFormats[] = {
-    {"jpg", ReadJpegFile, WriteJpegFile}, {"bmp rle dib", ReadBmpFile, WriteBmpFile},
-    {"psd", ReadPsdFile, nullptr},        {"pcx", ReadPcxFile, nullptr},
-    {"tga", ReadTgaFile, WriteTgaFile},   {"dds", ReadDdsFile, WriteDdsFile},
-    {"png", ReadPngFile, WritePngFile},   {"tif", ReadTiffFile, nullptr},
+    {"jpg", IsJpegSignature, ReadJpegFile, WriteJpegFile},
+    {"bmp rle dib", IsBmpSignature, ReadBmpFile, WriteBmpFile},
+    {"psd", IsPsdSignature, ReadPsdFile, nullptr},
+    {"pcx", IsPcxSignature, ReadPcxFile, nullptr},
+    {"tga", nullptr, ReadTgaFile, WriteTgaFile},
+    {"dds", IsDdsSignature, ReadDdsFile, WriteDdsFile},
+    {"png", IsPngSignature, ReadPngFile, WritePngFile},
+    {"tif", IsTiffSignature, ReadTiffFile, nullptr},
 };
+
+bool StartsWith(ImageBytes file, std::string_view signature) {
+  return file.size() >= signature.size() && std::memcmp(file.data(), signature.data(), signature.size()) == 0;
+}
 
 bool SameLetters(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < 3; ++i) {
@@ -38,14 +46,11 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 // The whole file, or false when it cannot be read or is too large to be an image.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxImageFileBytes) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
+bool ReadImageFile(const std::string& path, std::string& bytes) {
+  platform::FileBytes file = platform::ReadWholeFile(path, kMaxImageFileBytes);
+  if (!file.Ok()) return false;
+  bytes = std::move(file.bytes);
+  return true;
 }
 
 }  // namespace
@@ -93,6 +98,41 @@ const ImageFileFormat* ImageFormatForName(std::string_view name) {
   return nullptr;
 }
 
+bool IsBmpSignature(ImageBytes file) { return StartsWith(file, "BM"); }
+bool IsPsdSignature(ImageBytes file) { return StartsWith(file, "8BPS"); }
+bool IsDdsSignature(ImageBytes file) { return StartsWith(file, "DDS "); }
+bool IsTiffSignature(ImageBytes file) {
+  return StartsWith(file, std::string_view("II*\0", 4)) || StartsWith(file, std::string_view("MM\0*", 4));
+}
+// The maker byte 10 and run-length encoding 1: what every PCX file the reader takes begins with.
+bool IsPcxSignature(ImageBytes file) {
+  platform::ByteReader reader(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  const uint8_t maker = reader.U8();
+  reader.U8();
+  const uint8_t encoding = reader.U8();
+  return !reader.Failed() && maker == 10 && encoding == 1;
+}
+
+const ImageFileFormat& ProbeImageFormat(const ImageFileFormat& named, ImageBytes file) {
+  if (named.probe == nullptr || named.probe(file)) return named;
+  for (const ImageFileFormat& format : kFormats) {
+    if (format.probe != nullptr && &format != &named && format.probe(file)) return format;
+  }
+  return named;
+}
+
+ImageError ValidateLoadedImage(ImageError result, Surface*& surface) {
+  if (result == ImageError::None &&
+      (surface == nullptr || surface->Width() < 1 || surface->Height() < 1 ||
+       surface->Width() > platform::kMaxSurfaceSide || surface->Height() > platform::kMaxSurfaceSide))
+    result = ImageError::BadData;
+  if (result != ImageError::None && surface) {
+    surface->Release();
+    surface = nullptr;
+  }
+  return result;
+}
+
 void ImageLoaderInit(PixelFormat format) { displayFormat = format; }
 PixelFormat ImageLoaderDisplayFormat() { return displayFormat; }
 
@@ -107,18 +147,15 @@ Surface* LoadImageFileToSurface(const std::string& name, ImageError* error) {
   // A stand-alone program's packed copy comes first; the copy's name keeps the file's ending.
   std::string ending = name.substr(name.size() - 3);
   for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(ResolveMediaPath(name, ending), bytes)) {
+  std::string bytes;
+  if (!ReadImageFile(ResolveMediaPath(name, ending), bytes)) {
     if (format->load == ReadDdsFile) InternalErrorCode = 10001;
     result = ImageError::CannotOpen;
     return nullptr;
   }
+  const ImageBytes file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   Surface* surface = nullptr;
-  result = format->load(bytes, displayFormat, surface);
-  if (result != ImageError::None && surface) {
-    surface->Release();
-    surface = nullptr;
-  }
+  result = ValidateLoadedImage(ProbeImageFormat(*format, file).load(file, displayFormat, surface), surface);
   return surface;
 }
 

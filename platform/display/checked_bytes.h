@@ -22,6 +22,8 @@ class CheckedBytes {
   bool U16(std::size_t offset, uint16_t& out) const { return Read(offset, &ByteReader::U16, out); }
   bool U32(std::size_t offset, uint32_t& out) const { return Read(offset, &ByteReader::U32, out); }
   bool I32(std::size_t offset, int32_t& out) const { return Read(offset, &ByteReader::I32, out); }
+  bool U16BE(std::size_t offset, uint16_t& out) const { return Read(offset, &ByteReader::U16BE, out); }
+  bool U32BE(std::size_t offset, uint32_t& out) const { return Read(offset, &ByteReader::U32BE, out); }
   // `count` bytes from `offset`, or an empty span when they are not all there.
   std::span<const uint8_t> Slice(std::size_t offset, std::size_t count) const {
     return Has(offset, count) ? bytes_.subspan(offset, count) : std::span<const uint8_t>{};

@@ -29,6 +29,38 @@ TEST(ImageFileLoader, ChoosesByTheLastThreeLettersInAnyCase) {
   EXPECT_EQ(error, ImageError::CannotOpen);
 }
 
+// The name proposes a format; a file whose first bytes are plainly another format's is read as
+// what it is. A file no probe knows keeps the named format and its refusal.
+TEST(ImageFileLoader, FilesAreReadAsWhatTheirFirstBytesSayWhateverTheirName) {
+  ImageTools tools;
+  Surface* s = GradientSurface(7, 5, PixelFormat::X8R8G8B8);
+  ASSERT_EQ(SaveSurfaceToImageFile(s, tools.Path("png.png")), ImageError::None);
+  ASSERT_EQ(SaveSurfaceToImageFile(s, tools.Path("bmp.bmp")), ImageError::None);
+  ASSERT_EQ(SaveSurfaceToImageFile(s, tools.Path("jpg.jpg")), ImageError::None);
+  s->Release();
+  const std::pair<const char*, const char*> renamed[] = {
+      {"png.png", "png-named.bmp"}, {"bmp.bmp", "bmp-named.png"}, {"jpg.jpg", "jpg-named.dds"}};
+  ImageLoaderInit(PixelFormat::X8R8G8B8);
+  for (auto [from, to] : renamed) {
+    tools.folder.Write(to, tools.folder.Read(from));
+    ImageError error = ImageError::BadData;
+    Surface* loaded = LoadImageFileToSurface(tools.Path(to), &error);
+    ASSERT_NE(loaded, nullptr) << to << ": " << ImageErrorText(error);
+    EXPECT_EQ(error, ImageError::None);
+    EXPECT_EQ(loaded->Width(), 7) << to;
+    EXPECT_EQ(loaded->Height(), 5) << to;
+    loaded->Release();
+  }
+  // Bytes no probe knows stay with the named format, which refuses them.
+  tools.folder.Write("text.bmp", "just some text, no picture");
+  const std::pair<const char*, ImageError> refused[] = {{"text.bmp", ImageError::BadHeader}};
+  for (auto [name, expected] : refused) {
+    ImageError error = ImageError::None;
+    EXPECT_EQ(LoadImageFileToSurface(tools.Path(name), &error), nullptr) << name;
+    EXPECT_EQ(error, expected) << name;
+  }
+}
+
 TEST(ImageFileLoader, RleNamesAreSavedAsUncompressedBitmaps) {
   ImageTools tools;
   Surface* s = GradientSurface(7, 5, PixelFormat::R5G6B5);

@@ -89,6 +89,15 @@ TEST(ByteReaderBytes, NumbersAreLittleEndian) {
   EXPECT_FALSE(reader.Failed());
 }
 
+TEST(ByteReaderBytes, BigEndianNumbersReadTheOtherWayRoundAndAreCheckedAlike) {
+  ByteReader reader(std::string_view("\x12\x34\x12\x34\x56\x78\xab", 7));
+  EXPECT_EQ(reader.U16BE(), 0x1234);
+  EXPECT_EQ(reader.U32BE(), 0x12345678u);
+  EXPECT_EQ(reader.U16BE(), 0);  // one byte left
+  EXPECT_TRUE(reader.Failed());
+  EXPECT_EQ(reader.Position(), 6u);
+}
+
 TEST(ByteReaderBytes, AReadPastTheEndFailsForGoodAndMovesNowhere) {
   ByteReader reader("abc");
   EXPECT_EQ(reader.U16(), 'a' | ('b' << 8));

@@ -1,6 +1,5 @@
-// FFmpeg's libraries, opened with dlopen the first time an animation is loaded. Linking them into
-// the executable would load them, and everything they pull in, at every start of the system, while
-// most programs never play an animation.
+// FFmpeg's libraries, opened the first time a media file is opened (platform/media_decoder.h). Only
+// the decoder includes this.
 #pragma once
 #include <string>
 
@@ -10,9 +9,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace qm {
+namespace qm::platform {
 
-// Every FFmpeg function the animation reader calls, with the library that holds it.
+// Every FFmpeg function the media decoder calls, with the library that holds it.
 #define QM_VIDEO_FUNCTIONS(X)               \
   X(avutil, av_dict_free)                   \
   X(avutil, av_dict_set)                    \
@@ -62,4 +61,4 @@ const VideoFunctions* LoadVideoFunctions(std::string* why);
 // The loaded table; only valid once LoadVideoFunctions succeeded.
 const VideoFunctions& Video();
 
-}  // namespace qm
+}  // namespace qm::platform

@@ -1,12 +1,11 @@
-#include "display/video_library.h"
+#include "platform/media_library.h"
 
-#include <dlfcn.h>
 #include <libavutil/version.h>
 #include <libswscale/version.h>
 
 #include "platform/shared_library.h"
 
-namespace qm {
+namespace qm::platform {
 namespace {
 
 // The run-time names of the libraries the headers belong to, so a machine with only the run-time
@@ -28,26 +27,24 @@ VideoFunctions gVideo;
 LoadOutcome gOutcome;
 
 struct Libraries {
-  platform::LibraryHandle avutil, avcodec, avformat, swscale;
+  LibraryHandle avutil, avcodec, avformat, swscale;
 };
 
-bool OpenLibrary(const char* name, platform::LibraryHandle& library, std::string& error) {
-  library = {dlopen(name, RTLD_NOW | RTLD_LOCAL), name};
-  if (library.handle != nullptr) return true;
-  const char* text = dlerror();
-  error =
-      std::string("the video library ") + name + " could not be opened: " + (text ? text : "unknown error");
-  return false;
+bool OpenVideoLibrary(const char* name, LibraryHandle& library, std::string& error) {
+  library = OpenLibrary(name, error);
+  return library.handle != nullptr;
 }
 
 bool LoadAll(std::string& error) {
   Libraries libraries;
-  if (!OpenLibrary(kAvutil, libraries.avutil, error) || !OpenLibrary(kAvcodec, libraries.avcodec, error) ||
-      !OpenLibrary(kAvformat, libraries.avformat, error) || !OpenLibrary(kSwscale, libraries.swscale, error))
+  if (!OpenVideoLibrary(kAvutil, libraries.avutil, error) ||
+      !OpenVideoLibrary(kAvcodec, libraries.avcodec, error) ||
+      !OpenVideoLibrary(kAvformat, libraries.avformat, error) ||
+      !OpenVideoLibrary(kSwscale, libraries.swscale, error))
     return false;
   VideoFunctions functions;
 #define QM_VIDEO_RESOLVE(library, name) \
-  if (!platform::ResolveLibraryFunction(libraries.library, #name, functions.name, error)) return false;
+  if (!ResolveLibraryFunction(libraries.library, #name, functions.name, error)) return false;
   QM_VIDEO_FUNCTIONS(QM_VIDEO_RESOLVE)
 #undef QM_VIDEO_RESOLVE
   // The libraries stay open for the rest of the process: decoders keep pointers into them.
@@ -68,4 +65,4 @@ const VideoFunctions* LoadVideoFunctions(std::string* why) {
 
 const VideoFunctions& Video() { return gVideo; }
 
-}  // namespace qm
+}  // namespace qm::platform
