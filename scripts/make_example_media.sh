@@ -22,7 +22,7 @@ convert -size 24x24 xc:black -fill '#FF0000' -draw "circle 11.5,11.5 11.5,0.5" \
 convert -size 320x240 xc:'#0080F8' -fill '#008000' -draw "rectangle 0,160 319,239" \
   -fill '#FFFF00' -draw "circle 260,50 260,80" -fill '#A05000' -draw "rectangle 60,110 139,169" \
   -fill '#FF0000' -draw "polygon 50,110 100,70 150,110" -strip -type TrueColor "PNG24:$out/landscape.png"
-# The clip: a white square crossing a navy screen in three seconds, 10 frames a second, 128x96.
-ffmpeg -v error -y -f lavfi -i "color=c=0x000080:s=128x96:r=10:d=3,format=bgr0" \
+# The clip: a white square crossing a blue screen in three seconds, 10 frames a second, 128x96.
+ffmpeg -v error -y -f lavfi -i "color=c=0x0000FF:s=128x96:r=10:d=3,format=bgr0" \
   -f lavfi -i "color=c=white:s=24x24:r=10:d=3,format=bgr0" \
   -filter_complex "[0][1]overlay=x='8+t*32':y=36:format=rgb,format=bgr0" -c:v ffv1 -pix_fmt bgr0 "$out/clip.avi"
