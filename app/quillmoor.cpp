@@ -12,7 +12,7 @@
 
 #include "app/build_command.h"
 #include "app/start_command_line.h"
-#include "app/start_up.h"
+#include "app/editor_loop.h"
 #include "platform/large_page_heap.h"
 
 namespace qm {

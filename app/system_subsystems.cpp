@@ -4,7 +4,7 @@
 #include "compiler/compiler_subsystem.h"
 #include "display/display_subsystem.h"
 #include "io/io_subsystem.h"
-#include "runtime/cli/cli_subsystem.h"
+#include "cli/cli_subsystem.h"
 #include "runtime/runtime_subsystem.h"
 
 namespace qm {

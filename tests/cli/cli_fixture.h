@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compiler/compile.h"
-#include "runtime/cli/runtime_cli.h"
+#include "cli/runtime_cli.h"
 #include "runtime/run_program.h"
 
 namespace qm::test {

@@ -10,7 +10,7 @@
 #include "platform/headless/scripted_input.h"
 #include "platform/keys.h"
 #include "platform/window.h"
-#include "runtime/cli/runtime_cli.h"
+#include "cli/runtime_cli.h"
 #include "runtime/interpreter.h"
 #include "runtime/print_transcript.h"
 #include "runtime/run_loop.h"
