@@ -1,10 +1,10 @@
 // quillmoor's subsystems: add a subsystem's record here and in runtime_subsystems.cpp.
 #include "app/system_subsystems.h"
 
+#include "cli/cli_subsystem.h"
 #include "compiler/compiler_subsystem.h"
 #include "display/display_subsystem.h"
 #include "io/io_subsystem.h"
-#include "cli/cli_subsystem.h"
 #include "runtime/runtime_subsystem.h"
 
 namespace qm {

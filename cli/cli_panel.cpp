@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cli/cli_state.h"
 #include "display/display_entity.h"
 #include "display/display_state.h"
 #include "display/engine_tables.h"
@@ -11,7 +12,6 @@
 #include "display/surface_utilities.h"
 #include "platform/display/dib.h"
 #include "platform/display/text_context.h"
-#include "cli/cli_state.h"
 
 extern "C" const unsigned char qm_cli_panel_bitmap[];
 extern "C" const unsigned long long qm_cli_panel_bitmap_size;
