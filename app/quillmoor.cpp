@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "app/build_command.h"
+#include "app/editor_loop.h"
 #include "app/start_command_line.h"
-#include "app/start_up.h"
 #include "platform/large_page_heap.h"
 
 namespace qm {

@@ -1,12 +1,12 @@
 // quillmoor's subsystems: add a subsystem's record here and in runtime_subsystems.cpp.
 #include "app/system_subsystems.h"
 
+#include "cli/cli_subsystem.h"
 #include "compiler/compiler_subsystem.h"
 #include "display/display_subsystem.h"
 #include "editor/editor_subsystem.h"
 #include "engine3d/engine3d_subsystem.h"
 #include "io/io_subsystem.h"
-#include "runtime/cli/cli_subsystem.h"
 #include "runtime/runtime_subsystem.h"
 
 namespace qm {

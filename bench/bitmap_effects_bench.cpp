@@ -20,13 +20,8 @@ using platform::PixelFormat;
 using platform::Surface;
 
 Surface* NewPicture(int w, int h, PixelFormat format) {
-  platform::SurfaceDesc desc;
-  desc.width = w;
-  desc.height = h;
-  desc.format = format;
-  desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-  Surface* surface = nullptr;
-  if (Surface::Create(desc, surface) != platform::DisplayResult::Ok) return nullptr;
+  Surface* surface = platform::NewSystemSurface(w, h, format);
+  if (surface == nullptr) return nullptr;
   uint32_t seed = 12345;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -94,13 +89,8 @@ void BitmapEffect(benchmark::State& state, Effect effect, PixelFormat format) {
 
 // A quarter turn made one single-pixel blit per pixel.
 Surface* TurnByBlits(Surface& s) {
-  platform::SurfaceDesc desc;
-  desc.width = s.Height();
-  desc.height = s.Width();
-  desc.format = s.Format();
-  desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-  Surface* turned = nullptr;
-  if (Surface::Create(desc, turned) != platform::DisplayResult::Ok) return nullptr;
+  Surface* turned = platform::NewSystemSurface(s.Height(), s.Width(), s.Format());
+  if (turned == nullptr) return nullptr;
   for (int y = 0; y < s.Height(); ++y) {
     for (int x = 0; x < s.Width(); ++x) {
       const platform::Rect pixel{x, y, x + 1, y + 1};

@@ -56,6 +56,28 @@ CompileOutcome Compile(Parser& parser, const CompileOptions& options, const std:
   return {};
 }
 
+CompileOutcome CompileTypedLine(Parser& parser, std::string_view line, ScopeNumber scope) {
+  if (parser.CompileCliLine(line, scope)) return {};
+  return Failed(CompileResult::CompileError, parser.errorText, parser.errorLine, parser.errorText);
+}
+
+bool ParserLineCompiler::CompileLine(const std::string& line, int32_t scope, std::string& failure) {
+  const CompileOutcome compiled = CompileTypedLine(parser_, line, scope);
+  failure = compiled.errorText;
+  return compiled.Compiled();
+}
+
+// The editor reads where the last error lies: in the program (with its line) or in a typed line.
+void ParserLineCompiler::NoteRuntimeError(bool inProgram, int32_t line, const std::string& text) {
+  if (!inProgram) {
+    parser_.errorOrigin = ErrorOrigin::CommandLine;
+    return;
+  }
+  parser_.errorLine = line;
+  parser_.errorText = text;
+  parser_.errorOrigin = ErrorOrigin::Program;
+}
+
 std::string CompileReportText(const CompileOutcome& outcome) {
   return outcome.Compiled() ? "Compilation Successful. " : outcome.report;
 }

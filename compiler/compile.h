@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "compiler/parser.h"
+#include "runtime/command_line_overlay.h"
 
 namespace qm {
 
@@ -35,6 +37,24 @@ struct CompileOutcome {
 // `programFile` (a host path) and a file to compile, the compiled program file is written there,
 // also after a compile error (the executable builder packs it).
 CompileOutcome Compile(Parser& parser, const CompileOptions& options, const std::string& programFile = {});
+
+// Compiles one line typed at the runtime command line onto the end of the program `parser` holds
+// (compiled before with Compile), in the scope of user function `scope` (kMainScope: the main
+// program). A line that does not compile leaves the program as it was; errorText says why.
+CompileOutcome CompileTypedLine(Parser& parser, std::string_view line, ScopeNumber scope);
+
+// The compiler of the program in `parser`, as the runtime command line uses it for a run
+// (RunOptions::commandLineCompiler): typed lines compile through CompileTypedLine.
+class ParserLineCompiler final : public TypedLineCompiler {
+ public:
+  explicit ParserLineCompiler(Parser& parser) : parser_(parser) {}
+  bool CompileLine(const std::string& line, int32_t scope, std::string& failure) override;
+  const ParsedProgram& Program() const override { return parser_; }
+  void NoteRuntimeError(bool inProgram, int32_t line, const std::string& text) override;
+
+ private:
+  Parser& parser_;
+};
 
 // The outcome as a switch reports it: the report, or "Compilation Successful. ".
 std::string CompileReportText(const CompileOutcome& outcome);

@@ -8,6 +8,7 @@
 #include "display/display_state.h"
 #include "display/draw_request_queue.h"
 #include "display/frame_present.h"
+#include "display/surface_retry.h"
 #include "platform/clock.h"
 #include "runtime/animation_sound.h"
 #include "runtime/packed_files.h"
@@ -94,15 +95,8 @@ int32_t CreateAnimationSample(int32_t n) {
     frame = nullptr;
   }
   if (frame == nullptr) {
-    platform::SurfaceDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.format = target->Format();
-    desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-    if (Surface::Create(desc, frame) != DisplayResult::Ok) {
-      frame = nullptr;
-      return 0;
-    }
+    frame = platform::NewSystemSurface(width, height, target->Format());
+    if (frame == nullptr) return 0;
     frame->Fill(nullptr, 0);
     if (r.framesDecoded > 0) r.stream->ConvertFrameInto(*frame);
   }
@@ -135,11 +129,8 @@ void DrawAnimationFrame(int32_t n) {
                             source.right <= r.frameSurface->Width() &&
                             source.bottom <= r.frameSurface->Height();
   if (!destinationInside || !sourceInside) return;
-  for (;;) {
-    const DisplayResult drawn = target->Blt(&destination, r.frameSurface, &source, 0);
-    if (drawn == DisplayResult::WasStillDrawing) continue;
-    if (drawn != DisplayResult::SurfaceLost || RestoreLostSurfaces() != 0) return;
-  }
+  RetryWhileBusy([&] { return target->Blt(&destination, r.frameSurface, &source, 0); },
+                 [] { return RestoreLostSurfaces() == 0; });
 }
 
 // Decodes every frame that is due by now (at least one after a start) and keeps the last in the

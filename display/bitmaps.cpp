@@ -11,6 +11,7 @@
 
 #include "display/display_state.h"
 #include "display/draw_request_queue.h"
+#include "display/surface_retry.h"
 #include "display/surface_utilities.h"
 #include "io/file_helpers.h"
 #include "platform/display/surface.h"
@@ -47,46 +48,27 @@ platform::PixelFormat BitmapFormat() {
 Surface* NewSystemSurface(int32_t width, int32_t height) {
   if (width < 1 || height < 1 || width > platform::kMaxSurfaceSide || height > platform::kMaxSurfaceSide)
     return nullptr;
-  platform::SurfaceDesc desc;
-  desc.width = width;
-  desc.height = height;
-  desc.format = BitmapFormat();
-  desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-  Surface* surface = nullptr;
-  return Surface::Create(desc, surface) == DisplayResult::Ok ? surface : nullptr;
+  return platform::NewSystemSurface(width, height, BitmapFormat());
 }
 
-void MarkDisplayNotReady() {
-  if (!AlwaysActiveFlag) DisplayReadyFlag = 0;
+// Restores the source when it is the lost one, else the destination; false when that fails.
+bool RestoreLostOne(Surface* destination, Surface* source) {
+  Surface* lost = source->IsLost() ? source : destination;
+  return lost->Restore() == DisplayResult::Ok;
 }
 
 // A Blt in the surface call loop: a lost surface is restored and the call repeated, a busy one
 // repeated at once. The last result (Ok, or why it gave up).
 DisplayResult BltInLoop(Surface* destination, const Rect* destinationRect, Surface* source,
                         const Rect* sourceRect) {
-  for (;;) {
-    const DisplayResult result = destination->Blt(destinationRect, source, sourceRect, 0);
-    if (result == DisplayResult::WasStillDrawing) continue;
-    if (result != DisplayResult::SurfaceLost) return result;
-    Surface* lost = source->IsLost() ? source : destination;
-    if (lost->Restore() != DisplayResult::Ok) {
-      MarkDisplayNotReady();
-      return result;
-    }
-  }
+  return RetryWhileBusy([&] { return destination->Blt(destinationRect, source, sourceRect, 0); },
+                        [&] { return RestoreLostOne(destination, source); });
 }
 
 DisplayResult BltFastInLoop(Surface* destination, int x, int y, Surface* source, const Rect* sourceRect) {
-  for (;;) {
-    const DisplayResult result = destination->BltFast(x, y, source, sourceRect, platform::kBltFastNoColorKey);
-    if (result == DisplayResult::WasStillDrawing) continue;
-    if (result != DisplayResult::SurfaceLost) return result;
-    Surface* lost = source->IsLost() ? source : destination;
-    if (lost->Restore() != DisplayResult::Ok) {
-      MarkDisplayNotReady();
-      return result;
-    }
-  }
+  return RetryWhileBusy(
+      [&] { return destination->BltFast(x, y, source, sourceRect, platform::kBltFastNoColorKey); },
+      [&] { return RestoreLostOne(destination, source); });
 }
 
 // Locks the whole surface, waiting while it is busy. False when it cannot be locked.

@@ -288,13 +288,8 @@ void DrawCardScreens() {
   const Rect client = platform::ActiveDisplayBackend().ClientArea();
   const int width = std::clamp(client.Width(), 1, platform::kMaxSurfaceSide);
   const int height = std::clamp(client.Height(), 1, platform::kMaxSurfaceSide);
-  platform::SurfaceDesc desc;
-  desc.width = width;
-  desc.height = height;
-  desc.format = platform::PixelFormat::X8R8G8B8;
-  desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-  platform::Surface* window = nullptr;
-  if (platform::Surface::Create(desc, window) != platform::DisplayResult::Ok) return;
+  platform::Surface* window = platform::NewSystemSurface(width, height, platform::PixelFormat::X8R8G8B8);
+  if (window == nullptr) return;
   window->Fill(nullptr, 0);
 
   Rect panel{20, 30, width - 20, height - (CardChoice.cardScreen == 2 ? 24 : 40)};

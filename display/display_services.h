@@ -1,5 +1,6 @@
-// The display subsystem's services to the run loop: so far the engine tables' part of a run's
-// set-up and close, and the last engine error for the text of the system error that ends a run.
+// The display subsystem's services to the run loop and start-up: the engine tables' part of a
+// run's set-up and close and the last engine error, the draw-request queue and text, presenting a
+// frame (with screen capture and animations), and the display's set-up, modes and close.
 #pragma once
 #include <string>
 

@@ -1,5 +1,6 @@
-// The display subsystem's record: its services to the run loop (a run's set-up and close of the
-// engine tables, the last engine error).
+// The display subsystem's record: its command families (drawing, text, display modes, the window,
+// sprites, the mouse pointer, bitmaps, images, animations), the reset of drawing at a run's start,
+// and its services to the run loop (display_services.h).
 #pragma once
 #include "runtime/subsystem.h"
 

@@ -3,6 +3,7 @@
 
 #include "display/display_state.h"
 #include "display/draw_request_queue.h"
+#include "display/surface_retry.h"
 #include "platform/clock.h"
 #include "platform/display/display_backend.h"
 #include "platform/display/display_device.h"
@@ -19,20 +20,11 @@ using platform::Rect;
 
 AppliedWindow gApplied;
 
-void MarkDisplayNotReady() {
-  if (!AlwaysActiveFlag) DisplayReadyFlag = 0;
-}
-
 // Repeats a screen operation while it is busy, and after restoring lost surfaces. The result of
 // the last try; SurfaceLost when the restore failed.
 template <typename Operation>
 DisplayResult RetryScreenOperation(Operation&& operation) {
-  for (;;) {
-    const DisplayResult result = operation();
-    if (result == DisplayResult::WasStillDrawing) continue;
-    if (result != DisplayResult::SurfaceLost) return result;
-    if (RestoreLostSurfaces() != 0) return DisplayResult::SurfaceLost;
-  }
+  return RetryWhileBusy(operation, [] { return RestoreLostSurfaces() == 0; });
 }
 
 // Where the picture goes on the primary: the client area's position, and in a window the picture
@@ -146,16 +138,10 @@ int32_t ClearScreenSurfaces() {
   platform::Surface* back = TheDisplay.backBuffer;
   if (back == nullptr) return 0;
   const Rect all{0, 0, TheDisplay.displayWidth, TheDisplay.displayHeight};
-  for (;;) {
-    const DisplayResult result =
-        back->Blt(&all, nullptr, nullptr, platform::kBltColorFill, InkColours.backgroundPixel);
-    if (result == DisplayResult::WasStillDrawing) continue;
-    if (result != DisplayResult::SurfaceLost) return 1;
-    if (back->Restore() != DisplayResult::Ok) {
-      MarkDisplayNotReady();
-      return 0;
-    }
-  }
+  const DisplayResult result = RetryWhileBusy(
+      [&] { return back->Blt(&all, nullptr, nullptr, platform::kBltColorFill, InkColours.backgroundPixel); },
+      [&] { return back->Restore() == DisplayResult::Ok; });
+  return result == DisplayResult::SurfaceLost ? 0 : 1;
 }
 
 const AppliedWindow& LastAppliedWindow() { return gApplied; }

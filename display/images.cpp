@@ -144,13 +144,8 @@ int32_t CreateImageSurface(int32_t index, int32_t width, int32_t height) {
   if (!keep) {
     ReleaseImageSurface(index);
     if (width < 1 || height < 1) return 0;
-    platform::SurfaceDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.format = ImageFormat();
-    desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-    Surface* surface = nullptr;
-    if (Surface::Create(desc, surface) != DisplayResult::Ok) return 0;
+    Surface* surface = platform::NewSystemSurface(width, height, ImageFormat());
+    if (surface == nullptr) return 0;
     SetTransparentKey(surface);
     owned = surface;
     ImageTable[index].surface = surface;
@@ -300,15 +295,10 @@ Surface* RotateSurface(Surface* surface, int32_t angle) {
   const int turns = quarters % 4;
   const int w = surface->Width(), h = surface->Height();
   const bool swapped = turns % 2 == 1;
-  platform::SurfaceDesc desc;
-  desc.width = swapped ? h : w;
-  desc.height = swapped ? w : h;
-  desc.format = surface->Format();
-  desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
   const int bytes = platform::BytesPerPixel(surface->Format());
   if (bytes == 0) return nullptr;
-  Surface* turned = nullptr;
-  if (Surface::Create(desc, turned) != DisplayResult::Ok) return nullptr;
+  Surface* turned = platform::NewSystemSurface(swapped ? h : w, swapped ? w : h, surface->Format());
+  if (turned == nullptr) return nullptr;
   platform::LockedRect from, to;
   if (surface->Lock(nullptr, platform::kLockWait | platform::kLockReadOnly, from) != DisplayResult::Ok) {
     turned->Release();

@@ -9,6 +9,7 @@
 #include "display/entity_images.h"
 #include "display/images.h"
 #include "display/number_maps.h"
+#include "display/surface_retry.h"
 #include "display/surface_utilities.h"
 #include "runtime/run_loop.h"
 #include "runtime/runtime_errors.h"
@@ -54,25 +55,12 @@ int64_t SourceCut(int64_t screenPixels, float scale) {
   return static_cast<int64_t>(static_cast<double>(screenPixels) / static_cast<double>(scale));
 }
 
-// A lost surface that cannot be restored takes the display out of use, unless the program asked
-// to run on while inactive.
-void MarkDisplayNotReady() {
-  if (!AlwaysActiveFlag) DisplayReadyFlag = 0;
-}
-
 // The stretching blit of a sprite: repeated while the destination is busy, and after restoring a
 // lost destination; given up when the restore fails or on any other failure.
 void StretchBlitWithRetry(Surface* destination, const Rect& to, Surface* source, const Rect& from,
                           uint32_t flags) {
-  for (;;) {
-    const DisplayResult result = destination->Blt(&to, source, &from, flags);
-    if (result == DisplayResult::WasStillDrawing) continue;
-    if (result != DisplayResult::SurfaceLost) return;
-    if (destination->Restore() != DisplayResult::Ok) {
-      MarkDisplayNotReady();
-      return;
-    }
-  }
+  RetryWhileBusy([&] { return destination->Blt(&to, source, &from, flags); },
+                 [&] { return destination->Restore() == DisplayResult::Ok; });
 }
 
 void SetRect(int32_t (&rect)[4], int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -8,6 +8,7 @@
 #include "display/display_state.h"
 #include "display/resource_bitmaps.h"
 #include "platform/display/checked_bytes.h"
+#include "display/surface_retry.h"
 #include "platform/display/dib.h"
 #include "runtime/run_loop.h"
 #include "runtime/system_flags.h"
@@ -20,12 +21,6 @@ using platform::Rect;
 using platform::Surface;
 
 int BitLength(uint32_t mask) { return 32 - std::countl_zero(mask); }
-
-// A lost surface that cannot be restored takes the display out of use, unless the program asked
-// to run on while inactive.
-void MarkDisplayNotReady() {
-  if (!AlwaysActiveFlag) DisplayReadyFlag = 0;
-}
 
 // Restores whichever of the two surfaces is lost; false when a restore fails.
 bool RestoreLostPair(Surface* destination, Surface* source) {
@@ -44,15 +39,9 @@ bool RestoreLostPair(Surface* destination, Surface* source) {
 int32_t BltFastWithRetry(Surface* destination, int x, int y, Surface* source, const Rect* sourceRect,
                          uint32_t flags) {
   if (destination == nullptr || source == nullptr) return 1;
-  for (;;) {
-    const DisplayResult result = destination->BltFast(x, y, source, sourceRect, flags);
-    if (result == DisplayResult::WasStillDrawing) continue;
-    if (result != DisplayResult::SurfaceLost) return 1;
-    if (!RestoreLostPair(destination, source)) {
-      MarkDisplayNotReady();
-      return 1;
-    }
-  }
+  RetryWhileBusy([&] { return destination->BltFast(x, y, source, sourceRect, flags); },
+                 [&] { return RestoreLostPair(destination, source); });
+  return 1;
 }
 
 PaletteEntries ThreeThreeTwoPalette() {

@@ -15,13 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::unique_ptr<AnimationStream> stream = AnimationStream::OpenMemory(bytes, &AnimationSound(), 1);
   if (stream == nullptr) return 0;
-  platform::SurfaceDesc desc;
-  desc.width = stream->Width();
-  desc.height = stream->Height();
-  desc.format = platform::PixelFormat::R5G6B5;
-  desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-  platform::Surface* frame = nullptr;
-  if (platform::Surface::Create(desc, frame) != platform::DisplayResult::Ok) return 0;
+  platform::Surface* frame =
+      platform::NewSystemSurface(stream->Width(), stream->Height(), platform::PixelFormat::R5G6B5);
+  if (frame == nullptr) return 0;
   for (int i = 0; i < 64 && stream->NextFrame(); ++i) stream->ConvertFrameInto(*frame);
   frame->Release();
   return 0;

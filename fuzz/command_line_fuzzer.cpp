@@ -37,7 +37,7 @@ class TypedLines : public qm::CommandLineOverlay {
     qm::platform::PostQuitMessage(0);
     while (next < lines.size()) {
       const std::string& line = lines[next++];
-      if (!parser->CompileCliLine(line, qm::RunningScope)) {
+      if (!qm::CompileTypedLine(*parser, line, qm::RunningScope).Compiled()) {
         if (parser->errorText.empty()) __builtin_trap();  // a refusal must always say why
         continue;
       }

@@ -2,12 +2,30 @@
 // frame at a time, closed when the user continues or ends. The overlay itself is built elsewhere;
 // until a subsystem provides it, a stand-in ends the run at once (as the stand-alone runtime does).
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/messages.h"
+#include "runtime/parsed_program.h"
 #include "runtime/runtime_errors.h"
 
 namespace qm {
+
+// The compiler that a run's typed lines compile with: the one that compiled the run's program.
+// The runtime only hands it from RunOptions to the command line; the whole system's compile entry
+// provides it (compiler/compile.h).
+class TypedLineCompiler {
+ public:
+  virtual ~TypedLineCompiler() = default;
+  // Compiles `line` onto the end of the program in the scope of user function `scope`; false with
+  // the compiler's text in `failure` (empty when it gave none).
+  virtual bool CompileLine(const std::string& line, int32_t scope, std::string& failure) = 0;
+  // The program with the lines compiled so far, to append to the running image.
+  virtual const ParsedProgram& Program() const = 0;
+  // The runtime error the command line shows: raised in the program (`inProgram`, with its
+  // source line and text) or in a typed line.
+  virtual void NoteRuntimeError(bool inProgram, int32_t line, const std::string& text) = 0;
+};
 
 // What one frame of the command line asks the run loop to do.
 enum class CliResult {
@@ -20,6 +38,9 @@ enum class CliResult {
 class CommandLineOverlay {
  public:
   virtual ~CommandLineOverlay() = default;
+  // The compiler that typed lines compile with, for one run (RunOptions::commandLineCompiler);
+  // nullptr detaches it again.
+  virtual void Attach(TypedLineCompiler* /*compiler*/) {}
   virtual void Open() {}   // between a BeginFrame and a SyncFrame
   virtual void Close() {}  // likewise; gives the input back to the program
   // The display was rebuilt while the overlay stayed open: make its panel again.

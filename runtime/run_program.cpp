@@ -6,6 +6,7 @@
 
 #include "platform/interval_alarm.h"
 #include "platform/window.h"
+#include "runtime/command_line_overlay.h"
 #include "runtime/compiler_services.h"
 #include "runtime/interpreter.h"
 #include "runtime/main_window_proc.h"
@@ -109,6 +110,7 @@ RunOutcome RunProgram(const RunOptions& options) {
   if (ownWindow) platform::CreateMainWindow("Quillmoor", kRunWindowWidth, kRunWindowHeight, MainWindowProc);
   RunLoop.framesShown = platform::CurrentWindowBackend() != platform::WindowBackend::Headless ? 1 : 0;
   RunOutcome outcome;
+  CommandLine().Attach(options.commandLineCompiler);
   RunLoop.runDisplayWidth = options.displayWidth;
   RunLoop.runDisplayHeight = options.displayHeight;
   RunLoop.runDisplayDepth = options.displayDepth;
@@ -124,6 +126,7 @@ RunOutcome RunProgram(const RunOptions& options) {
     if (options.afterRun) options.afterRun();
   }
   CloseGameCore(false);
+  CommandLine().Attach(nullptr);
   if (ownWindow) platform::DestroyMainWindow();
   return outcome;
 }

@@ -10,11 +10,17 @@
 
 namespace qm {
 
+class TypedLineCompiler;  // command_line_overlay.h
+
 struct RunOptions {
   const ParsedProgram* program = nullptr;  // the compiled program (a Parser, a loaded program file)
   // The display settings read at start-up (SETUP.INI's WINDOWMODE); the run reads no settings.
   bool fullScreen = true;
   bool windowMode = false;
+  // The compiler of `program`, attached to the runtime command line for the run: typed lines
+  // compile with it. nullptr (nobody can type, or no compiler) leaves the command line detached,
+  // and the run ends at the program's stop.
+  TypedLineCompiler* commandLineCompiler = nullptr;
   // The run starts in the runtime command line, without a program to run.
   bool cliOnly = false;
   // The display mode of the run; depth 0 takes the best 3D depth (the system's own choice).

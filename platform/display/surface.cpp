@@ -122,6 +122,16 @@ Rect Clipper::ClipRect() const { return followsWindow_ ? ActiveDisplayBackend().
 
 const std::vector<Surface*>& Surface::LiveSurfaces() { return gLiveSurfaces; }
 
+Surface* NewSystemSurface(int width, int height, PixelFormat format) {
+  SurfaceDesc desc;
+  desc.width = width;
+  desc.height = height;
+  desc.format = format;
+  desc.caps = kCapsOffscreenPlain | kCapsSystemMemory;
+  Surface* surface = nullptr;
+  return Surface::Create(desc, surface) == DisplayResult::Ok ? surface : nullptr;
+}
+
 DisplayResult Surface::Create(const SurfaceDesc& desc, Surface*& out) {
   out = nullptr;
   if (DisplayResult injected = TakeInjectedError(SurfaceOp::Create); injected != DisplayResult::Ok) {

@@ -213,6 +213,10 @@ class Surface {
   Palette* palette_ = nullptr;
 };
 
+// An offscreen surface in system memory of this size and format, with one reference; nullptr
+// when it cannot be made.
+Surface* NewSystemSurface(int width, int height, PixelFormat format);
+
 // Called after a flip or a blit changed what a primary surface shows (the presenter hooks in here).
 using PrimaryChangedHook = void (*)(Surface& primary);
 void SetPrimaryChangedHook(PrimaryChangedHook hook);

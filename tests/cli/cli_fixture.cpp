@@ -80,7 +80,8 @@ RunOutcome CliTest::Run(const std::string& source, std::vector<CliStep> steps, R
   gIdleFrames = 0;
   ResetTranscript();
   SetFrameObserver(PlayStep);
-  CommandLineAttachment attachment(&parser_);
+  ParserLineCompiler typedLines(parser_);
+  options.commandLineCompiler = &typedLines;
   options.program = &parser_;
   const RunOutcome outcome = RunProgram(options);
   SetFrameObserver(nullptr);

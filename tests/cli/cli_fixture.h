@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/runtime_cli.h"
 #include "compiler/compile.h"
-#include "runtime/cli/runtime_cli.h"
 #include "runtime/run_program.h"
 
 namespace qm::test {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -13,242 +15,45 @@
 namespace qm {
 namespace {
 
-// A name and the number of consecutive rows it has in its group.
-struct NameRun {
-  NameRun(const char* runName, int runRows = 1) : name(runName), rows(runRows) {}
-  std::string name;
-  int rows;
-};
-
+// A group of the vocabulary as resources/commands.txt lists it: a title line, then its rows.
 struct CommandGroup {
-  const char* title;
-  int rows;
-  int32_t firstId;
-  int32_t lastId;
-  std::vector<NameRun> names;
+  std::string title;
+  std::vector<std::string> names;  // lower case; a value command's name ends in "["
+  std::vector<int32_t> ids;
 };
 
-// The sixteen groups of the vocabulary in their order, with each name's row count. A name ending
-// in "[" is a value-returning command.
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The groups of resources/commands.txt, the text the executables embed, read here from the source
+// tree: the database built from the embedded copy must hold its rows in its order.
 const std::vector<CommandGroup>& Groups() {
-  // clang-format off
-  static const std::vector<CommandGroup> groups = {
-    {"Control structures", 31, 1, 43,
-     {
-      "if", "else", "endif", "do", "exit", "loop", "for", "next", "while", "endwhile", "repeat",
-      "until", "function", {"endfunction", 4}, "stop", {"exitfunction", 4}, {"restore", 2},
-      {"read", 3}, "data", "gosub", "goto", "return"}},
-    {"Operators, core functions and the first drawing, input and text commands", 159, 51, 434,
-     {
-      {"^[", 4}, {"/[", 4}, {"*[", 4}, {"+[", 5}, {"-[", 5}, {"==[", 5}, {">[", 4}, {">=[", 4},
-      {"<[", 4}, {"<=[", 4}, {"![", 5}, "&[", "|[", ">[", "<[", {"=", 5}, {"abs[", 2},
-      {"acos[", 2}, "asc[", {"asin[", 2}, {"atan[", 2}, {"atanfull[", 4}, "bin$[", "bob", "box",
-      "chr$[", "circle", "cl$[", "cls", "end", {"cos[", 2}, "dot", "ellipse", {"break", 2},
-      "exp[", {"get image", 2}, {"load image", 2}, "save image", {"hcos[", 2}, "hex$[",
-      "hide mouse", {"hsin[", 2}, {"htan[", 2}, "rgb[", "rgbr[", "rgbg[", "rgbb[", "ink",
-      "inkey$[", {"input", 3}, "int[", "left$[", "len[", "line", "lower$[", "mid$[",
-      "mouseclick[", "mousex[", "mousey[", "mousemovex[", "mousemovey[", "position mouse",
-      {"paste image", 2}, "rotate image", "point[", {"print", 4}, {"printc", 3}, "randomize", "`",
-      "rem", "#include", "right$[", {"rnd[", 2}, "scancode[", "set bob", "set cursor",
-      "show mouse", {"sin[", 2}, "sleep", "space$[", {"sqrt[", 2}, {"str$[", 2}, "sync",
-      {"tan[", 2}, "timer[", "upper$[", {"val[", 2}, "wait key", "suspend for key",
-      "suspend for mouse"}},
-    {"Later additions to the core (comments, SYNC, INC and DEC, bobs)", 46, 401, 492,
-     {
-      "remstart", "remend", "sync on", "sync off", "cls", "delete image", "sync rate",
-      "get date$[", "get time$[", "wait", "image exist[", "appname$[", "windir$[", "entry$[",
-      "clear entry buffer", {"inc", 4}, {"dec", 4}, "mousez[", "mousemovez[", "scale bob",
-      "stretch bob", "offset bob", "mirror bob", "flip bob", "delete bob", "paste bob",
-      "bob exist[", "bob x[", "bob y[", "bob offset x[", "bob offset y[", "bob width[",
-      "bob height[", "bob image[", "bob scale x[", "bob scale y[", "bob mirrored[",
-      "bob flipped[", "bob hit[", "bob collision["}},
-    {"Arrays", 53, 501, 675,
-     {
-      {"dim", 15}, {"undim", 3}, {"@=", 20}, {"@[", 15}}},
-    {"Bitmaps and display modes", 35, 1001, 1571,
-     {
-      {"load bitmap", 2}, {"save bitmap", 2}, "create bitmap", "set current bitmap",
-      {"copy bitmap", 2}, "delete bitmap", "mirror bitmap", "flip bitmap", "blur bitmap",
-      "fade bitmap", "set gamma", "bitmap exist[", "current bitmap[", {"bitmap width[", 2},
-      {"bitmap height[", 2}, {"bitmap depth[", 2}, {"bitmap mirrored[", 2},
-      {"bitmap flipped[", 2}, "perform checklist for display modes", "set display mode",
-      "screen width[", "screen height[", "screen depth[", "screen type[", "screen fps[",
-      "screen invalid[", "check display mode["}},
-    {"Animations", 20, 2001, 2060,
-     {
-      "load animation", "delete animation", {"play animation", 4}, "stop animation",
-      "pause animation", "resume animation", "place animation", {"loop animation", 2},
-      "animation exist[", "animation playing[", "animation paused[", "animation looping[",
-      "animation position x[", "animation position y[", "animation width[", "animation height["}},
-    {"Sound", 47, 3001, 3067,
-     {
-      {"load sound", 2}, {"record sound", 2}, "stop recording sound", "save sound",
-      "delete sound", {"play sound", 2}, "stop sound", "pause sound", "resume sound",
-      {"loop sound", 4}, "set sound volume", "set sound speed", "set sound pan", "load 3dsound",
-      "position sound", "position listener", "rotate listener", "scale listener", "clone sound",
-      "set eax", "say", "say to sound", "say to file", "speech exist[", "sound exist[",
-      "sound playing[", "sound paused[", "sound looping[", "get sound volume[",
-      "get sound speed[", "get sound pan[", "sound type[", "sound position x[",
-      "sound position y[", "sound position z[", "listener position x[", "listener position y[",
-      "listener position z[", "listener angle x[", "listener angle y[", "listener angle z["}},
-    {"Music", 16, 3501, 3601,
-     {
-      "load music", "delete music", "play music", "stop music", "pause music", "resume music",
-      "loop music", "set music volume", "set music speed", "music exist[", "music playing[",
-      "music paused[", "music looping[", "get music volume[", "get music speed[", "load cdmusic"}},
-    {"Input devices and force feedback", 48, 4001, 4554,
-     {
-      "perform checklist for control devices", "set control device", "force up", "force down",
-      "force left", "force right", "force angle", "force chainsaw", "force shoot", "force impact",
-      "force no effect", "force water effect", "force auto center on", "force auto center off",
-      "upkey[", "downkey[", "leftkey[", "rightkey[", "controlkey[", "shiftkey[", "returnkey[",
-      "spacekey[", "keystate[", "escapekey[", "joystick left[", "joystick right[", "joystick up[",
-      "joystick down[", "joystick fire a[", "joystick fire b[", "joystick fire c[",
-      "joystick fire d[", "joystick x[", "joystick y[", "joystick z[", "joystick slider a[",
-      "joystick slider b[", "joystick slider c[", "joystick slider d[", "joystick fire x[",
-      "joystick twist x[", "joystick twist y[", "joystick twist z[", "joystick hat angle[",
-      "control device name$[", "control device x[", "control device y[", "control device z["}},
-    {"Arrays on files and memory blocks", 36, 5001, 5207,
-     {
-      {"load array", 3}, {"save array", 3}, "make memblock", "delete memblock", "memblock exist[",
-      "get memblock ptr[", "get memblock size[", "copy memblock", "write memblock byte",
-      "memblock byte[", "write memblock word", "memblock word[", "write memblock dword",
-      "memblock dword[", "write memblock float", "memblock float[", "make memblock from bitmap",
-      "make bitmap from memblock", "make memblock from mesh", "make mesh from memblock",
-      "change mesh from memblock", "make memblock from sound", "make sound from memblock",
-      "make memblock from image", "make image from memblock", "lock backbuffer",
-      "unlock backbuffer", "get backbuffer ptr[", "get backbuffer width[",
-      "get backbuffer height[", "get backbuffer depth[", "get backbuffer pitch["}},
-    {"Sprites", 28, 5500, 5542,
-     {
-      "sprite", "set sprite", "size sprite", "scale sprite", "stretch sprite", "offset sprite",
-      "mirror sprite", "flip sprite", "delete sprite", "paste sprite", "hide sprite",
-      "show sprite", "hide all sprites", "show all sprites", "sprite exist[", "sprite x[",
-      "sprite y[", "sprite offset x[", "sprite offset y[", "sprite width[", "sprite height[",
-      "sprite image[", "sprite scale x[", "sprite scale y[", "sprite mirrored[",
-      "sprite flipped[", "sprite hit[", "sprite collision["}},
-    {"Text and fonts", 18, 6001, 6506,
-     {
-      "perform checklist for fonts", {"set text font", 2}, "set text size", "set text opaque",
-      "set text transparent", "set text to normal", "set text to italic", "set text to bold",
-      "set text to bolditalic", "text", "center text", "text font$[", "text size[",
-      "text background type[", "text style[", "text width[", "text height["}},
-    {"3D", 277, 7000, 7984,
-     {
-      "load object", "load mesh", "delete mesh", "perform checklist for object limbs",
-      "make mesh from object", {"make static object", 2}, "delete static objects",
-      "load static objects", "save static objects", "set static objects wireframe on",
-      "set static objects wireframe off", "attach object to static", "detach object from static",
-      "set mipmap mode", "set static objects texture", "disable static occlusion",
-      "enable static occlusion", "make static collision box", "make object collision box",
-      "delete object collision box", "make object", "delete object", {"set object", 5},
-      "set object texture", "disable object zdepth", "enable object zdepth", "make object box",
-      "make object sphere", "make object cube", "make object cylinder", "make object cone",
-      "make object plain", "make object triangle", {"play object", 3}, "stop object",
-      {"loop object", 3}, "set object frame", "set object speed", "append object",
-      "set object interpolation", "glue object to limb", "unglue object", "point object",
-      "move object", "fix object pivot", "add limb", "texture limb", "offset limb", "rotate limb",
-      "scale limb", "link limb", "hide limb", "show limb", "color limb", "scroll limb texture",
-      "scale limb texture", "position object", "rotate object", "hide object", "show object",
-      {"ghost object on", 2}, "ghost object off", "change mesh", "xrotate object",
-      "yrotate object", "zrotate object", "scale object", "lock object on", "lock object off",
-      "fade object", "texture object", "color object", "set object rotation xyz",
-      "set object rotation zyx", "scroll object texture", "scale object texture",
-      "set global collision on", "set global collision off", "set object collision on",
-      "set object collision off", "set object collision to spheres",
-      "set object collision to boxes", "set object collision to polygons", "turn object left",
-      "turn object right", "pitch object up", "pitch object down", "roll object left",
-      "roll object right", "set object to object orientation", "set object to camera orientation",
-      "save object animation", "append object animation", "clear all object keyframes",
-      "clear object keyframe", "set object keyframe", "make matrix", "delete matrix",
-      "set matrix wireframe on", "set matrix wireframe off", "fill matrix", "randomize matrix",
-      "set matrix height", "position matrix", "shift matrix up", "shift matrix down",
-      "shift matrix left", "shift matrix right", "shift matrix up", "shift matrix down",
-      "shift matrix left", "shift matrix right", "update matrix", "prepare matrix texture",
-      "set matrix texture", {"set matrix tile", 2}, "set matrix normal", "set matrix",
-      "ghost matrix on", "ghost matrix off", "position camera", "point camera", "rotate camera",
-      "move camera", "xrotate camera", "yrotate camera", "zrotate camera", "turn camera left",
-      "turn camera right", "pitch camera up", "pitch camera down", "roll camera left",
-      "roll camera right", "set camera to object orientation", "set camera to follow",
-      "set camera range", "set camera rotation xyz", "set camera rotation zyx", "autocam on",
-      "autocam off", "set camera view", "clear camera view", "set camera fov", "make light",
-      "delete light", "set point light", "set spot light", "set directional light",
-      "position light", "rotate light", "point light", {"color light", 2}, "hide light",
-      "show light", "set light to object position", "set light to object orientation",
-      "set normalization on", "set normalization off", "set light range", "mesh exist[",
-      "object exist[", "object position x[", "object position y[", "object position z[",
-      "object angle x[", "object angle y[", "object angle z[", "object visible[", "object hit[",
-      "object collision[", "limb exist[", "check limb link[", "limb texture[", "limb offset x[",
-      "limb offset y[", "limb offset z[", "limb angle x[", "limb angle y[", "limb angle z[",
-      "limb position x[", "limb position y[", "limb position z[", "limb visible[",
-      "limb direction x[", "limb direction y[", "limb direction z[", "limb texture name$[",
-      "object playing[", "object looping[", "object frame[", "object speed[",
-      "object interpolation[", "total object frames[", "object collision radius[",
-      "object collision center x[", "object collision center y[", "object collision center z[",
-      "object size[", "object screen x[", "object screen y[", "object in screen[", "statistic[",
-      "object size x[", "object size y[", "object size z[", "matrix exist[",
-      "matrix wireframe state[", "get matrix height[", "matrix position x[", "matrix position y[",
-      "matrix position z[", "matrix tiles exist[", "matrix tile count[", "get ground height[",
-      "camera position x[", "camera position y[", "camera position z[", "camera angle x[",
-      "camera angle y[", "camera angle z[", "get static collision hit[",
-      "get static collision x[", "get static collision y[", "get static collision z[",
-      "get object collision x[", "get object collision y[", "get object collision z[",
-      "static line of sight[", "static line of sight x[", "static line of sight y[",
-      "static line of sight z[", "light exist[", "light type[", "light position x[",
-      "light position y[", "light position z[", "light direction x[", "light direction y[",
-      "light direction z[", "light visible[", "light range[", "fog on", "fog off", "fog distance",
-      "fog color", "set ambient light", "color ambient light", "backdrop on", "backdrop off",
-      "texture backdrop", "color backdrop", "scroll backdrop", "draw to front", "draw to back",
-      "3ds2x", "curvevalue[", "wrapvalue[", "newxvalue[", "newzvalue[", "newyvalue[",
-      "curveangle[", "alphablending available[", "filtering available[", "fog available[",
-      "3dblit available["}},
-    {"Files and FTP", 77, 8001, 8309,
-     {
-      "set dir", "dir", "drivelist", "perform checklist for files",
-      "perform checklist for drives", "find first", "find next", "cd", "make file", "delete file",
-      "copy file", "rename file", "move file", "write byte to file", "make directory",
-      {"delete directory", 2}, {"execute file", 2}, "ftp connect", "ftp set dir",
-      "ftp find first", "ftp find next", "ftp put file", "ftp delete file", {"ftp get file", 2},
-      "ftp disconnect", "ftp proceed", "ftp terminate", "ftp disconnect", "open to read",
-      "open to write", "close file", "read byte", "read word", "read long", "read file",
-      "read float", "read string", "read fileblock", "skip bytes", "read dirblock", "write byte",
-      "write word", "write long", "write file", "write float", "write string",
-      {"write fileblock", 2}, "write dirblock", "read memblock", "write memblock",
-      "make memblock from file", "write to clipboard", "get clipboard$[", "write to registry",
-      "get registry[", "get dir$[", "get file name$[", "get file type[", "get file date$[",
-      "get ftp status[", "get ftp failure[", "get ftp error$[", "get ftp dir$[",
-      "get ftp file name$[", "get ftp file type[", "get ftp file size[", "get ftp progress[",
-      "file exist[", "file size[", "path exist[", "file open[", "file end[",
-      "read byte from file["}},
-    {"Multiplayer", 39, 8501, 8545,
-     {
-      {"create net game", 2}, "join net game", "free net game",
-      "perform checklist for net connections", {"set net connection", 2},
-      "perform checklist for net sessions", "perform checklist for net players",
-      "create net player", "create net player[", "free net player", "send net message integer",
-      "send net message float", "send net message string", {"send net message memblock", 2},
-      "send net message image", "send net message bitmap", "send net message sound",
-      "send net message mesh", "get net message", "net message exists[", "net message type[",
-      "net message player from[", "net message player to[", "net message integer[",
-      "net message float[", "net message string$[", "net message memblock", "net message image",
-      "net message bitmap", "net message sound", "net message mesh", "net game exists[",
-      "net game lost[", "net player created[", "net player destroyed[", "net game now hosting["}},
-    {"System, windows, checklist, DLLs and locks", 66, 9001, 9994,
-     {
-      "set emulation on", "set emulation off", "perform checklist for graphics cards",
-      "set graphics card", "always active on", "always active off", "disable tnl", "enable tnl",
-      "flush video memory", "set window on", "set window off", "set window layout",
-      "set window position", "set window size", "hide window", "show window", "set window title",
-      "minimize window", "maximize window", "restore window", "system tmem available[",
-      "system dmem available[", "system smem available[", "emulation mode[",
-      "current graphics card$[", "tnl available[", "empty checklist", "checklist quantity[",
-      "checklist value a[", "checklist value b[", "checklist value c[", "checklist value d[",
-      "checklist string$[", "disable escapekey", "enable escapekey", "disable systemkeys",
-      "enable systemkeys", "exit prompt", "load dll", "delete dll", "dll exist[",
-      "dll call exist[", {"call dll", 10}, {"call dll[", 10}, "lock cli", "unlock cli",
-      "lock editor", "unlock editor"}},
-  };
-  // clang-format on
+  static const std::vector<CommandGroup> groups = [] {
+    std::vector<CommandGroup> read;
+    std::ifstream file(std::string(QM_SOURCE_DIR) + "/resources/commands.txt");
+    EXPECT_TRUE(file.is_open());
+    std::string line;
+    while (std::getline(file, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      if (line[0] == ';') {
+        const std::string title = line.size() > 2 ? line.substr(2) : std::string();
+        if (!title.empty() && title.rfind("Command Set Database", 0) != 0) read.push_back({title, {}, {}});
+        continue;
+      }
+      const std::size_t idAt = line.find('%');
+      const std::size_t signatureAt = idAt == std::string::npos ? idAt : line.find('%', idAt + 1);
+      const bool wellFormed = !read.empty() && signatureAt != std::string::npos;
+      EXPECT_TRUE(wellFormed) << line;
+      if (!wellFormed) continue;
+      read.back().names.push_back(Lowered(line.substr(0, idAt)));
+      read.back().ids.push_back(std::stoi(line.substr(idAt + 1, signatureAt - idAt - 1)));
+    }
+    return read;
+  }();
   return groups;
 }
 
@@ -263,33 +68,32 @@ const ParserDatabase& EmbeddedDatabase() {
   return database;
 }
 
-// The name and its group's id range, one element per expected row of a table.
+// The name and id of one expected row of a table, and the title of its group.
 struct ExpectedRow {
   std::string name;
-  const CommandGroup* group;
+  int32_t id;
+  const std::string* group;
 };
 
 void ExpectedRows(std::vector<ExpectedRow>& statements, std::vector<ExpectedRow>& values) {
   for (const CommandGroup& group : Groups()) {
-    for (const NameRun& run : group.names) {
-      const bool value = run.name.back() == '[';
-      const std::string stored = value ? run.name.substr(0, run.name.size() - 1) : run.name;
-      for (int row = 0; row < run.rows; ++row) {
-        (value ? values : statements).push_back({stored, &group});
-      }
+    for (std::size_t i = 0; i < group.names.size(); ++i) {
+      const std::string& name = group.names[i];
+      const bool value = name.back() == '[';
+      const std::string stored = value ? name.substr(0, name.size() - 1) : name;
+      (value ? values : statements).push_back({stored, group.ids[i], &group.title});
     }
   }
 }
 
-TEST(CommandDatabase, GroupRowCountsAddUpToEachGroupAndTheWhole) {
-  int total = 0;
+TEST(CommandDatabase, TheCommandFileHoldsSixteenGroupsAndTheWholeVocabulary) {
+  std::size_t total = 0;
   for (const CommandGroup& group : Groups()) {
-    int rows = 0;
-    for (const NameRun& run : group.names) rows += run.rows;
-    EXPECT_EQ(rows, group.rows) << group.title;
-    total += rows;
+    EXPECT_FALSE(group.names.empty()) << group.title;
+    total += group.names.size();
   }
-  EXPECT_EQ(total, 996);
+  EXPECT_EQ(Groups().size(), 16u);
+  EXPECT_EQ(total, 996u);
 }
 
 TEST(CommandDatabase, EmbeddedTextHoldsTheWholeVocabulary) {
@@ -310,15 +114,13 @@ TEST(CommandDatabase, RowsFollowTheGroupOrderWithEachNamesRowCount) {
   ASSERT_EQ(database.valueCommands.size(), values.size());
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const StatementEntry& entry = database.statements[i];
-    EXPECT_EQ(entry.name, statements[i].name) << "statement " << i;
-    EXPECT_GE(entry.id, statements[i].group->firstId) << entry.name << " " << entry.id;
-    EXPECT_LE(entry.id, statements[i].group->lastId) << entry.name << " " << entry.id;
+    EXPECT_EQ(entry.name, statements[i].name) << "statement " << i << " of " << *statements[i].group;
+    EXPECT_EQ(entry.id, statements[i].id) << entry.name;
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
     const ValueCommandEntry& entry = database.valueCommands[i];
-    EXPECT_EQ(entry.name, values[i].name) << "value command " << i;
-    EXPECT_GE(entry.id, values[i].group->firstId) << entry.name << " " << entry.id;
-    EXPECT_LE(entry.id, values[i].group->lastId) << entry.name << " " << entry.id;
+    EXPECT_EQ(entry.name, values[i].name) << "value command " << i << " of " << *values[i].group;
+    EXPECT_EQ(entry.id, values[i].id) << entry.name;
   }
 }
 

@@ -70,10 +70,8 @@ if [ -n "$window" ]; then
   xdotool type --window "$window" --delay 60 "print x"
   press Return
   # PRINT writes at the top left of the black screen under the panel.
-  sleep 1.5
-  capture printed.png
-  [ "$(convert printed.png -crop 80x14+0+0 -format '%[fx:maxima.r]' info:)" != 0 ] ||
-    fail "the typed PRINT showed nothing"
+  printed() { capture printed.png; [ "$(convert printed.png -crop 80x14+0+0 -format '%[fx:maxima.r]' info:)" != 0 ]; }
+  wait_until printed || fail "the typed PRINT showed nothing"
   current_window
   xdotool type --window "$window" --delay 60 "leave = 1"
   press Return

@@ -57,8 +57,8 @@ if [ -n "$window" ]; then
   done
   xdotool keyup Right
   [ "$moved" = 1 ] || fail "holding the right arrow key did not move the sprite to x 400"
-  sleep 1
-  capture after.png
+  # The sprite's old place shows the background again once the frames after the move are drawn.
+  wait_for after.png 110 110 0 0 128
   seen=$(near after.png 110 110 0 0 128) || fail "the sprite left a trail on the background: $seen"
   seen=$(near after.png 90 110 200 200 200) || fail "the sprite left a trail on a stripe: $seen"
   seen=$(near after.png 150 110 0 0 128) || fail "the sprite left a trail on its way: $seen"

@@ -38,7 +38,6 @@ QMA
 timeout 60 "$quillmoor" -x shapes.qma > stdout.txt 2> stderr.txt &
 pid=$!
 wait_for_first_window
-sleep 1
 if [ -n "$window" ]; then
   wait_for before.png 50 50 255 0 0
   seen=$(near before.png 50 50 255 0 0) || fail "the red box is not in the window: $seen"

@@ -44,6 +44,15 @@ near() {  # file x y r g b
   local dr=$((r - $4)) dg=$((g - $5)) db=$((b - $6))
   [ "${dr#-}" -le 8 ] && [ "${dg#-}" -le 8 ] && [ "${db#-}" -le 8 ] || { echo "$value"; return 1; }
 }
+# Runs the command until it succeeds, at most 40 times half a second apart (20 s: the machine may
+# be busy); fails when it never does.
+wait_until() {  # command...
+  for _ in $(seq 40); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
 # Waits (at most 20 s, the machine may be busy) until a capture shows the pixel near the colour.
 wait_for() {  # file x y r g b
   for _ in $(seq 40); do

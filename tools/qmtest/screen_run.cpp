@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/runtime_cli.h"
 #include "display/bitmaps.h"
 #include "display/draw_request_queue.h"
 #include "platform/display/surface.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/keys.h"
 #include "platform/window.h"
-#include "runtime/cli/runtime_cli.h"
 #include "runtime/interpreter.h"
 #include "runtime/print_transcript.h"
 #include "runtime/run_loop.h"

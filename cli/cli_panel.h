@@ -17,7 +17,7 @@
 
 namespace qm {
 
-// The bitmap resources of the panel, drawn by display/resources/make_bitmaps.py.
+// The bitmap resources of the panel, drawn by cli/resources/make_bitmaps.py.
 inline constexpr int32_t kCliPanelBitmap = 125;
 inline constexpr int32_t kCliCloseLitBitmap = 139;
 inline constexpr int32_t kCliCloseBitmap = 140;

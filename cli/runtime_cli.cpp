@@ -1,10 +1,9 @@
 // The runtime command line (see runtime_cli.h).
-#include "runtime/cli/runtime_cli.h"
+#include "cli/runtime_cli.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "compiler/parser.h"
 #include "display/display_state.h"
 #include "display/mouse_pointer.h"
 #include "platform/display/text_context.h"
@@ -69,7 +68,7 @@ RuntimeCli& TheRuntimeCli() { return gRuntimeCli; }
 void RuntimeCli::Open() {
   state_.closeRequest = 0;
   lastResult_ = CliResult::Stay;
-  if (parser_ == nullptr) return;
+  if (compiler_ == nullptr) return;
   OpenCli();
 }
 
@@ -150,7 +149,7 @@ void RuntimeCli::PlacePanel(int displayWidth, int displayHeight) {
   state_.panelX = std::max((displayWidth - kCliPanelWidth) / 2, 0);
 }
 
-bool RuntimeCli::FullyOpen() { return parser_ == nullptr || state_.fullyOpen != 0; }
+bool RuntimeCli::FullyOpen() { return compiler_ == nullptr || state_.fullyOpen != 0; }
 
 bool RuntimeCli::WaitsForKeys() const {
   return open_ && state_.fullyOpen && !state_.commitPending && !state_.runRequest && earlyKeys_.empty() &&
@@ -175,7 +174,7 @@ CliResult RuntimeCli::Frame() {
 }
 
 CliResult RuntimeCli::FrameResult() {
-  if (parser_ == nullptr || !open_) {  // nobody to type: the run ends at the stop
+  if (compiler_ == nullptr || !open_) {  // nobody to type: the run ends at the stop
     platform::PostQuitMessage(0);
     return CliResult::End;
   }
@@ -499,11 +498,11 @@ void RuntimeCli::Character(uint8_t c) {
 // ---- Typed lines and errors ----
 
 void RuntimeCli::SubmitCliLine() {
-  if (parser_ == nullptr) return;
+  if (compiler_ == nullptr) return;
   std::string failure;
-  if (!parser_->CompileCliLine(state_.editLine, RunningScope)) {
-    failure = parser_->errorText.empty() ? "The line could not be compiled" : parser_->errorText;
-  } else if (!AppendCliLineToRunner(*parser_)) {
+  if (!compiler_->CompileLine(state_.editLine, RunningScope, failure)) {
+    if (failure.empty()) failure = "The line could not be compiled";
+  } else if (!AppendCliLineToRunner(compiler_->Program())) {
     failure = "The line could not be loaded: " + ProgramVerificationError();
   } else {
     state_.runRequest = 1;  // the row is committed at the next frame, which then runs it
@@ -523,7 +522,7 @@ void RuntimeCli::ShowError(RuntimeErrorCode, bool, const std::string& text, int 
 }
 
 void RuntimeCli::PrintRuntimeErrorInCli(const std::string& message, int sourceLine) {
-  if (parser_ == nullptr) return;
+  if (compiler_ == nullptr) return;
   const std::string runtimeWord = Word(WordSection::Desc, kWordRuntime);
   const std::string kind = Word(WordSection::Desc, PendingErrorIsWarning ? kWordWarning : kWordError);
   // The command that raised the error lies in the program, or in the typed line's piece.
@@ -535,12 +534,10 @@ void RuntimeCli::PrintRuntimeErrorInCli(const std::string& message, int sourceLi
   if (start == 0 || word < start) {
     text = runtimeWord + " " + kind + " " + Word(WordSection::Compiler, kWordAtLine) + " " + number + ". " +
            message;
-    parser_->errorLine = sourceLine;
-    parser_->errorText = text;
-    parser_->errorOrigin = ErrorOrigin::Program;
+    compiler_->NoteRuntimeError(true, sourceLine, text);
   } else {
     text = runtimeWord + " " + kind + ". " + message;
-    parser_->errorOrigin = ErrorOrigin::CommandLine;
+    compiler_->NoteRuntimeError(false, sourceLine, text);
   }
   state_.editLine = RowText(text);
   SetRow(state_.lineIndex, state_.editLine);

@@ -1,8 +1,9 @@
 // The command line's panel pictures, font and text (see cli_panel.h).
-#include "runtime/cli/cli_panel.h"
+#include "cli/cli_panel.h"
 
 #include <algorithm>
 
+#include "cli/cli_state.h"
 #include "display/display_entity.h"
 #include "display/display_state.h"
 #include "display/engine_tables.h"
@@ -11,7 +12,6 @@
 #include "display/surface_utilities.h"
 #include "platform/display/dib.h"
 #include "platform/display/text_context.h"
-#include "runtime/cli/cli_state.h"
 
 extern "C" const unsigned char qm_cli_panel_bitmap[];
 extern "C" const unsigned long long qm_cli_panel_bitmap_size;

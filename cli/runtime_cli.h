@@ -6,20 +6,19 @@
 // ended; F12 or the close button end the run.
 //
 // The command line works only while a compiler is attached for the run (the Parser that compiled
-// the program): a run that nobody can type into (headless, no scripted keys) leaves it detached
-// and ends at the program's stop, as the stand-alone runtime does.
+// the program, RunOptions::commandLineCompiler): a run that nobody can type into (headless, no
+// scripted keys) leaves it detached and ends at the program's stop, as the stand-alone runtime
+// does.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "runtime/cli/cli_panel.h"
-#include "runtime/cli/cli_state.h"
+#include "cli/cli_panel.h"
+#include "cli/cli_state.h"
 #include "runtime/command_line_overlay.h"
 
 namespace qm {
-
-class Parser;
 
 class RuntimeCli final : public CommandLineOverlay {
  public:
@@ -32,12 +31,11 @@ class RuntimeCli final : public CommandLineOverlay {
   void ShowError(RuntimeErrorCode code, bool warning, const std::string& text, int sourceLine) override;
   CliResult Frame() override;
   void CliWindowProc(const platform::Message& message) override;
-  bool Live() override { return parser_ != nullptr; }
+  bool Live() override { return compiler_ != nullptr; }
   bool CloseRequested() override { return state_.closeRequest != 0; }
 
   // The compiler of the run's program; nullptr detaches (the run then ends at its stop).
-  void Attach(Parser* parser) { parser_ = parser; }
-  Parser* Attached() const { return parser_; }
+  void Attach(TypedLineCompiler* compiler) override { compiler_ = compiler; }
 
   // Enter's action: compiles the edit line and, when it compiled, loads it to run at the next
   // frame; otherwise the compiler's text becomes the next row.
@@ -79,7 +77,7 @@ class RuntimeCli final : public CommandLineOverlay {
 
   CliState state_;
   CliPanel panel_;
-  Parser* parser_ = nullptr;
+  TypedLineCompiler* compiler_ = nullptr;
   bool open_ = false;
   bool textStarted_ = false;
   CliResult lastResult_ = CliResult::Stay;
@@ -91,14 +89,5 @@ class RuntimeCli final : public CommandLineOverlay {
 // The command line the whole system installs.
 extern RuntimeCli gRuntimeCli;
 RuntimeCli& TheRuntimeCli();
-
-// Attaches `parser` for the life of the object (the run), detaching again at its end.
-class CommandLineAttachment {
- public:
-  explicit CommandLineAttachment(Parser* parser) { TheRuntimeCli().Attach(parser); }
-  ~CommandLineAttachment() { TheRuntimeCli().Attach(nullptr); }
-  CommandLineAttachment(const CommandLineAttachment&) = delete;
-  CommandLineAttachment& operator=(const CommandLineAttachment&) = delete;
-};
 
 }  // namespace qm

@@ -1,7 +1,7 @@
 // The system's start-up, editor loop and shut-down in this process: editor sessions scripted
 // through the editor's stand-in, the trace of every step in QM.LOG (a clock that moves one
 // millisecond per reading keeps every trace line under a key of its own), and the switches.
-#include "app/start_up.h"
+#include "app/editor_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The runtime command line's record.
-#include "runtime/cli/cli_subsystem.h"
+#include "cli/cli_subsystem.h"
 
-#include "runtime/cli/runtime_cli.h"
+#include "cli/runtime_cli.h"
 
 namespace qm {
 namespace {

@@ -1,8 +1,8 @@
-// The whole system's start-up, editor loop and shut-down: the command line, the window title
-// among the running instances, paths, settings and language words, the subsystems, then either
-// the command-line switch or editor sessions (compile, run, compile only, the command line
-// without a program), and the shut-down that reports a system error and, for a switch, writes
-// QMCompile.log.
+// The whole system's editor loop, with the start-up before it and the shut-down after it: the
+// command line, the window title among the running instances, paths, settings and language words,
+// the subsystems, then either the command-line switch or editor sessions (compile, run, compile
+// only, the command line without a program), and the shut-down that reports a system error and,
+// for a switch, writes QMCompile.log.
 #pragma once
 #include <string>
 

@@ -1,5 +1,6 @@
-// The whole system's start-up, editor loop and shut-down (see start_up.h).
-#include "app/start_up.h"
+// The whole system's editor loop, with the start-up before it and the shut-down after it (see
+// editor_loop.h).
+#include "app/editor_loop.h"
 
 #include <spawn.h>
 
@@ -16,7 +17,6 @@
 #include "platform/current_folder.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "runtime/cli/runtime_cli.h"
 #include "runtime/command_line_overlay.h"
 #include "runtime/command_line_text.h"
 #include "runtime/diagnostics.h"
@@ -263,7 +263,8 @@ void CompileAndRun(SystemRun& run) {
   // In a window the user works in the command line when the program stops; headless nobody can,
   // and the run ends at the stop.
   const bool userPresent = platform::CurrentWindowBackend() != platform::WindowBackend::Headless;
-  CommandLineAttachment commandLine(userPresent ? run.parser.get() : nullptr);
+  ParserLineCompiler typedLines(*run.parser);
+  options.commandLineCompiler = userPresent ? &typedLines : nullptr;
   const RunOutcome outcome = RunProgram(options);
   Trace("QUILLMOOR: Closing Game Core");
   Trace("QUILLMOOR: Closing Parser");
