@@ -41,31 +41,37 @@ void ReorderShort(const float* spectrum, int rateIndex, int firstBand, float* re
 
 void LongImdct(const float* in, int blockType, float* overlap, float* out) {
   const MpegTables& t = Tables();
-  const auto& window = t.imdctWindows[static_cast<std::size_t>(blockType)];
-  for (int i = 0; i < 36; ++i) {
-    const auto& row = t.cos36[static_cast<std::size_t>(i)];
-    float sum = 0.0f;
-    for (int k = 0; k < 18; ++k) sum += in[k] * row[static_cast<std::size_t>(k)];
-    const float value = sum * window[static_cast<std::size_t>(i)];
-    if (i < 18) {
-      out[i] = value + overlap[i];
-    } else {
-      overlap[i - 18] = value;
-    }
+  const float* window = t.imdctWindows[static_cast<std::size_t>(blockType)].data();
+  // The outputs mirror: x[17 - i] = -x[i] and x[35 - i] = x[18 + i]; u holds x[0..8] and x[18..26].
+  alignas(32) float u[20] = {};
+  for (int k = 0; k < 18; ++k) {
+    const float value = in[k];
+    const float* row = t.cos36[static_cast<std::size_t>(k)].data();
+    for (int j = 0; j < 20; ++j) u[j] += value * row[j];
   }
+  alignas(32) float x[36];
+  for (int i = 0; i < 9; ++i) {
+    x[i] = u[i];
+    x[17 - i] = -u[i];
+    x[18 + i] = u[9 + i];
+    x[35 - i] = u[9 + i];
+  }
+  for (int i = 0; i < 18; ++i) out[i] = x[i] * window[i] + overlap[i];
+  for (int i = 0; i < 18; ++i) overlap[i] = x[18 + i] * window[18 + i];
 }
 
 void ShortImdct(const float* in, float* overlap, float* out) {
   const MpegTables& t = Tables();
-  const auto& window = t.imdctWindows[2];
-  float z[36] = {};
+  const float* window = t.imdctWindows[2].data();
+  alignas(32) float z[36] = {};
   for (int w = 0; w < 3; ++w) {
-    for (int i = 0; i < 12; ++i) {
-      const auto& row = t.cos12[static_cast<std::size_t>(i)];
-      float sum = 0.0f;
-      for (int k = 0; k < 6; ++k) sum += in[3 * k + w] * row[static_cast<std::size_t>(k)];
-      z[6 + 6 * w + i] += sum * window[static_cast<std::size_t>(i)];
+    alignas(32) float y[12] = {};
+    for (int k = 0; k < 6; ++k) {
+      const float value = in[3 * k + w];
+      const float* row = t.cos12[static_cast<std::size_t>(k)].data();
+      for (int i = 0; i < 12; ++i) y[i] += value * row[i];
     }
+    for (int i = 0; i < 12; ++i) z[6 + 6 * w + i] += y[i] * window[i];
   }
   for (int i = 0; i < 18; ++i) out[i] = z[i] + overlap[i];
   std::memcpy(overlap, z + 18, 18 * sizeof(float));

@@ -192,10 +192,18 @@ void BuildSynthesisTables(MpegTables& t) {
     const int sign = ((i >> 6) & 1) ? -1 : 1;
     t.synthesisWindow[static_cast<std::size_t>(i)] = static_cast<float>(sign * mirrored * 32767.0 / 65536.0);
   }
-  for (int m = 0; m < 32; ++m) {
-    for (int k = 0; k < 32; ++k) {
-      t.matrixing[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)] =
-          static_cast<float>(std::cos(m * (2 * k + 1) * std::numbers::pi / 64.0));
+  const double pi = std::numbers::pi;
+  for (std::size_t k = 0; k < 16; ++k) {
+    for (std::size_t r = 0; r < 16; ++r) {
+      t.matrixOdd32[k][r] =
+          static_cast<float>(std::cos(static_cast<double>((2 * r + 1) * (2 * k + 1)) * pi / 64.0));
+    }
+  }
+  for (std::size_t k = 0; k < 8; ++k) {
+    for (std::size_t q = 0; q < 8; ++q) {
+      t.matrixOdd16[k][q] =
+          static_cast<float>(std::cos(static_cast<double>((2 * q + 1) * (2 * k + 1)) * pi / 32.0));
+      t.matrixEven8[k][q] = static_cast<float>(std::cos(static_cast<double>(q * (2 * k + 1)) * pi / 16.0));
     }
   }
 }
@@ -237,14 +245,15 @@ void BuildLayer3Tables(MpegTables& t) {
                                                : i < 18 ? 1.0
                                                         : longWindow);
     t.imdctWindows[2][at] = i < 12 ? static_cast<float>(std::sin(pi / 12 * (i + 0.5))) : 0.0f;
-    for (int k = 0; k < 18; ++k) {
-      t.cos36[at][static_cast<std::size_t>(k)] =
+    const int column = i < 9 ? i : (i >= 18 && i < 27) ? i - 9 : -1;
+    for (int k = 0; k < 18 && column >= 0; ++k) {
+      t.cos36[static_cast<std::size_t>(k)][static_cast<std::size_t>(column)] =
           static_cast<float>(std::cos(pi / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
     }
   }
   for (int i = 0; i < 12; ++i) {
     for (int k = 0; k < 6; ++k) {
-      t.cos12[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
+      t.cos12[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] =
           static_cast<float>(std::cos(pi / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
     }
   }

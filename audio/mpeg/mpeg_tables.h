@@ -60,8 +60,12 @@ struct MpegTables {
   // Synthesis window: the 512 coefficients of ISO/IEC 11172-3 table 3-B.3 (signs as the standard's
   // windowing uses them), scaled to the output's full scale of 32767.
   alignas(32) std::array<float, 512> synthesisWindow;
-  // The 32-point cosine transform of the synthesis matrixing: row m, column k = cos(m (2k+1) pi / 64).
-  alignas(32) std::array<std::array<float, 32>, 32> matrixing;
+  // The 32-point cosine transform of the synthesis matrixing, X[m] = sum_k S[k] cos(m (2k+1) pi / 64),
+  // split twice into even and odd halves: [k][r] = cos((2r+1)(2k+1) pi / 64) for the odd m = 2r+1,
+  // cos((2q+1)(2k+1) pi / 32) for m = 4q+2 and cos(q (2k+1) pi / 16) for m = 4q.
+  alignas(32) std::array<std::array<float, 16>, 16> matrixOdd32;
+  alignas(32) std::array<std::array<float, 8>, 8> matrixOdd16;
+  alignas(32) std::array<std::array<float, 8>, 8> matrixEven8;
   // Layer II: per quantisation class and scale-factor index, 2^(1 - j/3) / levels (0 for j = 63):
   // a code s stands for (2s - (levels - 1)) times this.
   std::array<std::array<float, 64>, 17> layer2Multipliers;
@@ -70,8 +74,8 @@ struct MpegTables {
   std::array<float, 1024> gainPowers;                 // 2^(q/4) for q = index - 896
   std::array<float, 8> aliasCs, aliasCa;              // alias-reduction butterflies
   std::array<std::array<float, 36>, 4> imdctWindows;  // block types 0, 1, 2 (the 12-point window), 3
-  std::array<std::array<float, 18>, 36> cos36;        // cos(pi/72 (2i + 19)(2k + 1))
-  std::array<std::array<float, 6>, 12> cos12;         // cos(pi/24 (2i + 7)(2k + 1))
+  std::array<std::array<float, 36>, 18> cos36;        // [k][i] = cos(pi/72 (2i + 19)(2k + 1))
+  std::array<std::array<float, 12>, 6> cos12;         // [k][i] = cos(pi/24 (2i + 7)(2k + 1))
   std::array<HuffmanDecodeTable, 34> huffman;         // by table_select, then quadruple A and B
 };
 
