@@ -85,7 +85,9 @@ void HybridSynthesis(const GranuleChannel& gc, int rateIndex, float* spectrum, i
   const bool shortBlocks = gc.ShortBlocks();
   const int longSubbands = !shortBlocks ? 32 : gc.mixed ? 2 : 0;
   // Subbands above the last non-zero value (and its alias partner) only release their overlap.
-  const int active = std::min(32, (nonZero + 17) / 18 + 1);
+  // Short-block values are counted in band-window order, which the reordering spreads upwards:
+  // there every subband is transformed.
+  const int active = shortBlocks ? 32 : std::min(32, (nonZero + 17) / 18 + 1);
   alignas(32) float reordered[576];
   if (shortBlocks) {
     std::memcpy(reordered, spectrum, sizeof reordered);
