@@ -1,7 +1,9 @@
 // mpeg_decode: decodes an MPEG audio file (layer II or III) with our decoder, frame after frame
 // from the first header, to raw 16-bit little-endian PCM, for comparisons and the benchmark.
 //   mpeg_decode FILE [OUT.raw]     (no OUT: decode only, and print a checksum of the samples)
+//   mpeg_decode --load FILE        (a whole load as a sample load does it, and its wall time)
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "audio/mpeg/mpeg_decoder.h"
+#include "audio/mpeg/mpeg_file.h"
 #include "platform/byte_reader.h"
 
 namespace {
@@ -29,9 +32,33 @@ std::size_t FindFirstFrame(const std::string& bytes) {
   return std::string::npos;
 }
 
+// Reads the file, opens it with the exact frame count and decodes it into one buffer, timed.
+int Load(const char* path) {
+  const auto start = std::chrono::steady_clock::now();
+  const qm::platform::FileBytes file = qm::platform::ReadWholeFile(path, kFileLimit);
+  if (!file.Ok()) {
+    std::fprintf(stderr, "%s: %s\n", path, qm::platform::DescribeReadFailure(file, kFileLimit).c_str());
+    return 1;
+  }
+  qm::audio::MpegSource source;
+  int error = 0;
+  if (!qm::audio::OpenMpegSource(file.bytes, true, source, nullptr, error)) {
+    std::fprintf(stderr, "%s: not MPEG audio (error %d)\n", path, error);
+    return 1;
+  }
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(source.decodedLength / 2));
+  const std::size_t written = qm::audio::DecodeMpegData(source, file.bytes, samples);
+  const auto milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("load of %s: %zu samples (%lld ms of sound) in %.1f ms wall time\n", path, written,
+              static_cast<long long>(source.lengthMilliseconds), milliseconds);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--load") return Load(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: mpeg_decode FILE [OUT.raw]\n");
     return 2;
