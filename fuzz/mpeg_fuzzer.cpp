@@ -21,7 +21,8 @@ void OpenAndDecode(std::string_view file, bool accurate) {
   qm::audio::MpegSeekTable table;
   int error = 0;
   if (!qm::audio::OpenMpegSource(file, accurate, source, &table, error)) return;
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(std::clamp<std::int64_t>(source.decodedLength / 2, 0, kMaxSamples)));
+  std::vector<std::int16_t> samples(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(source.decodedLength / 2, 0, kMaxSamples)));
   qm::audio::DecodeMpegData(source, file, samples);
 }
 

@@ -15,12 +15,12 @@ bool DecodeMpegFrame(MpegDecoderState& state, std::span<const std::uint8_t> fram
   const int bodySize = state.bodySize;
   state.previousBodySize = bodySize;
   state.bodySize = 0;  // the next frame's header must be parsed again
-  // The body behind the header; bytes missing from a short frame are zeros, and past them the
-  // reader's limit ends (the guard bytes stay zero for its look-ahead).
+  // The body behind the header. The reader ends at the bytes given, so a frame cut short reads
+  // zeros past them and marks its data bad; the zero guard bytes serve the reader's look-ahead.
   const std::size_t available =
       frame.size() > 4 ? std::min(frame.size() - 4, static_cast<std::size_t>(bodySize)) : 0;
   std::memcpy(state.body.data(), frame.data() + 4, available);
-  std::memset(state.body.data() + available, 0, state.body.size() - available);
+  std::memset(state.body.data() + available, 0, kMpegBufferGuard);
   mpeg::BitReader reader(state.body.data(), 0, available * 8);
   if (state.header.crcPresent) reader.Read(16);
   if (output.size() < kMpegMaxFrameSamples) return true;

@@ -121,9 +121,21 @@ inline void DecodePair(const HuffmanDecodeTable& table, BitReader& reader, int* 
   }
   reader.Skip(e.length);
   int values[2] = {e.value >> 4, e.value & 15};
-  for (int& v : values) {
-    if (table.linbits && v == 15) v += static_cast<int>(reader.Read(table.linbits));
-    if (v && reader.ReadBit()) v = -v;
+  if (table.linbits) {
+    for (int& v : values) {
+      if (v == 15) v += static_cast<int>(reader.Read(table.linbits));
+      if (v && reader.ReadBit()) v = -v;
+    }
+  } else {
+    // Without linbits the (at most two) sign bits come from one look ahead.
+    const std::uint32_t bits = reader.Peek24();
+    int used = 0;
+    for (int& v : values) {
+      if (!v) continue;
+      if (bits & (0x800000u >> used)) v = -v;
+      ++used;
+    }
+    reader.Skip(used);
   }
   out[0] = values[0];
   out[1] = values[1];
@@ -172,7 +184,8 @@ void Requantise(const GranuleChannel& gc, const ScaleFactors& sf, int rateIndex,
     const float magnitude = t.powerFourThirds[static_cast<std::size_t>(v < 0 ? -v : v)] * factor;
     out[at] = v < 0 ? -magnitude : magnitude;
   };
-  std::fill(out, out + 576, 0.0f);
+  // Every value below `count` is written band by band below; the rest are zero.
+  std::fill(out + std::max(count, 0), out + 576, 0.0f);
   int sfb = 0;
   const bool shortBlocks = gc.ShortBlocks();
   const int longEnd = !shortBlocks ? 576 : gc.mixed ? 36 : 0;
