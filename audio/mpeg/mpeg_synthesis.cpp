@@ -65,20 +65,24 @@ inline std::int16_t RoundAndClip(float value) {
                                                               std::int16_t* output) {
   const auto& window = Tables().synthesisWindow;
   const int newest = state.synthesisOffset;
+  alignas(32) float sums[2][32] = {};
   for (int ch = 0; ch < channels; ++ch) {
     auto& ring = state.synthesis[static_cast<std::size_t>(ch)];
     Matrix(subbands[ch], ring[static_cast<std::size_t>(newest)].data());
     // Tap t takes the slot t steps old: its first 32 values for even t, its last 32 for odd t.
-    alignas(32) float sum[32] = {};
+    float* sum = sums[ch];
     for (int tap = 0; tap < 16; ++tap) {
       const float* v = ring[static_cast<std::size_t>((newest + tap) & 15)].data() + ((tap & 1) ? 32 : 0);
       const float* d = window.data() + 32 * tap;
       for (int j = 0; j < 32; ++j) sum[j] += v[j] * d[j];
     }
-    if (channels == 1) {
-      for (int j = 0; j < 32; ++j) output[j] = RoundAndClip(sum[j]);
-    } else {
-      for (int j = 0; j < 32; ++j) output[2 * j + ch] = RoundAndClip(sum[j]);
+  }
+  if (channels == 1) {
+    for (int j = 0; j < 32; ++j) output[j] = RoundAndClip(sums[0][j]);
+  } else {
+    for (int j = 0; j < 32; ++j) {
+      output[2 * j] = RoundAndClip(sums[0][j]);
+      output[2 * j + 1] = RoundAndClip(sums[1][j]);
     }
   }
   state.synthesisOffset = (newest + 15) & 15;
