@@ -19,7 +19,7 @@ build="${QM_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 out="${QM_FUZZ_OUT:-$(mktemp -d /tmp/quillmoor-fuzz.XXXXXX)}"
 image_formats="bmp dds jpg png tga tif pcx psd"
 all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_fuzzer
-  start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer"
+  start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer mpeg_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -43,6 +43,7 @@ target_options() {
     dib_fuzzer | pack_fuzzer) echo "-max_len=4096" ;;
     program_file_fuzzer) echo "-max_len=16384" ;;
     image_* | avi_fuzzer) echo "-max_len=65536" ;;
+    mpeg_fuzzer) echo "-max_len=16384" ;;
   esac
 }
 target_seeds() {

@@ -10,6 +10,7 @@ test_packages=(
   clang-format                                # the formatting check
   xvfb xauth x11-apps xdotool                 # a virtual display and typing for the window tests
   imagemagick netpbm ffmpeg                   # test images and media made at test time
+  lame twolame mpg123                         # MPEG audio fixtures made at test time, and the reference decoder
   fonts-dejavu-core fonts-liberation2         # fonts for the text-drawing tests
   lua5.4 valgrind python3                     # benchmarks side by side and instruction counts
 )
