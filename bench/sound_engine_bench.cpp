@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "audio/channel.h"
 #include "audio/it_decompression.h"
+#include "audio/mixer_routines.h"
 #include "audio/sound_engine.h"
 #include "tests/audio/it_bitstream_writer.h"
 
@@ -89,6 +91,56 @@ void BM_ChannelStartStop(benchmark::State& state) {
   CloseEngineTables();
 }
 BENCHMARK(BM_ChannelStartStop);
+
+// 64 channels mixed into one 1,104-frame block, per kind of channel: interpolated 16-bit mono,
+// 8-bit mono, 16-bit stereo, ramping, and silent. The counter is the share of real time one block
+// of 25 ms costs on one core.
+void BM_IntegerMixer64Channels(benchmark::State& state) {
+  using namespace qm::audio;
+  const int kind = static_cast<int>(state.range(0));
+  const int frames = MixBlockFrames(44100);
+  const bool eightBit = kind == 1, stereo = kind == 2;
+  const uint32_t format = (eightBit ? kSample8Bits : kSample16Bits) | (stereo ? kSampleStereo : kSampleMono);
+  const int length = 44100;
+  SampleRecord* sample = AllocSample(kUnlistedSlot, length, format | kSampleLoopNormal, 44100, 255, 128, 255);
+  std::vector<uint8_t> noise(static_cast<std::size_t>(sample->ByteSize()));
+  std::mt19937 random(3);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+  UploadSampleData(sample, noise.data(), noise.size(), format);
+  std::vector<ChannelRecord> channels(64);
+  ChannelList list;
+  for (ChannelRecord& channel : channels) {
+    channel.ops = SoftwareChannelOperations();
+    channel.sample = sample;
+    channel.loopMode = kSampleLoopNormal;
+    channel.ops.setFrequency(channel, 30000 + static_cast<int>(random() % 20000));
+    channel.ops.setVolume(channel, kind == 4 ? 0 : 200);
+    channel.ops.setPan(channel, static_cast<int>(random() % 256));
+    if (kind != 3) channel.rampLeft = channel.leftGain * 256, channel.rampRight = channel.rightGain * 256;
+    LinkChannelAtTail(list, channel);
+  }
+  std::vector<int16_t> buffer(static_cast<std::size_t>(frames) * 2);
+  const auto started = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (kind == 3)
+      for (ChannelRecord& channel : channels)
+        channel.ops.setVolume(channel, channel.mixVolume == 200 ? 100 : 200);
+    IntegerMixRoutines().mix(buffer.data(), list, frames, RampFrames(44100));
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  state.counters["percent_of_a_core"] = seconds / static_cast<double>(state.iterations()) / 0.025 * 100.0;
+  state.counters["ns_per_channel_frame"] =
+      seconds * 1e9 / static_cast<double>(state.iterations()) / 64.0 / frames;
+  state.SetLabel(kind == 0   ? "16-bit mono"
+                 : kind == 1 ? "8-bit mono"
+                 : kind == 2 ? "16-bit stereo"
+                 : kind == 3 ? "ramping"
+                             : "silent");
+  for (ChannelRecord& channel : channels) UnlinkChannel(channel);
+  FreeSample(sample);
+}
+BENCHMARK(BM_IntegerMixer64Channels)->DenseRange(0, 4);
 
 }  // namespace
 
