@@ -4,13 +4,13 @@
 // channel can hold the mixer in its loop.
 #include <cstring>
 
+#include "audio/mix_span.h"
 #include "audio/mixer_routines.h"
 #include "audio/sample.h"
 
 namespace qm::audio {
 namespace {
 
-constexpr int64_t kFrameOne = int64_t{1} << 32;
 constexpr int64_t kIntegerUnit = int64_t{1} << 16;  // the integer set works to 1/65536 of a frame
 
 int16_t Saturate(int64_t value) {
@@ -23,42 +23,6 @@ int32_t Value(const SampleRecord& sample, int64_t index) {
     return static_cast<int16_t>(at[0] | at[1] << 8);
   }
   return static_cast<int8_t>(sample.data[index]) * 256;
-}
-
-// The span a channel plays through: the loop, or the whole sample for a one-shot.
-struct PlaySpan {
-  int64_t start = 0, end = 0;  // frames, end exclusive
-  int mode = kSampleLoopOff;
-};
-
-PlaySpan SpanOf(const ChannelRecord& channel, const SampleRecord& sample) {
-  PlaySpan span;
-  const int64_t loopEnd = static_cast<int64_t>(sample.loopStart) + sample.loopLength;
-  const bool looping = (channel.loopMode == kSampleLoopNormal || channel.loopMode == kSampleLoopBidi) &&
-                       sample.loopLength > 0 && sample.loopStart >= 0 && loopEnd <= sample.length;
-  span.mode = looping ? channel.loopMode : kSampleLoopOff;
-  span.start = looping ? sample.loopStart : 0;
-  span.end = looping ? loopEnd : sample.length;
-  return span;
-}
-
-// Frames until the boundary: forward, until the position reaches the end; backward, until it
-// passes below the start. At most `limit`; `reached` says whether the boundary comes first.
-int FramesToBoundary(int64_t position, int64_t step, int direction, const PlaySpan& span, int limit,
-                     bool& reached) {
-  reached = false;
-  const int64_t distance =
-      direction == 1 ? span.end * kFrameOne - position : position - span.start * kFrameOne;
-  if (distance <= 0 && direction == 1) return reached = true, 0;
-  if (distance < 0) return reached = true, 0;
-  if (distance >= (int64_t{1} << 56)) return limit;
-  const int64_t perFrame = step >> 8;
-  if (perFrame <= 0) return limit;
-  const int64_t scaled = distance >> 8;
-  const int64_t n = direction == 1 ? (scaled + perFrame - 1) / perFrame : scaled / perFrame + 1;
-  if (n > limit) return limit;
-  reached = true;
-  return static_cast<int>(n);
 }
 
 // Starts or continues the volume ramp towards the channel's gains (mono samples only).
@@ -135,32 +99,6 @@ void MixStereo(int16_t* out, const ChannelRecord& channel, const SampleRecord& s
   }
 }
 
-// At the boundary: wrap, turn, or end the channel. Answers false when the channel has ended.
-bool CrossBoundary(ChannelRecord& channel, const PlaySpan& span, int64_t& position) {
-  const int64_t start = span.start * kFrameOne, end = span.end * kFrameOne;
-  if (span.mode == kSampleLoopNormal) {
-    while (position >= end) position -= end - start;
-    return true;
-  }
-  if (span.mode == kSampleLoopBidi) {
-    for (;;) {
-      if (channel.direction == 1 && position >= end) {
-        position = 2 * end - position - kIntegerUnit;
-        channel.direction = 2;
-      } else if (channel.direction == 2 && position < start) {
-        position = 2 * start - position - kIntegerUnit;
-        channel.direction = 1;
-      } else {
-        return true;
-      }
-    }
-  }
-  channel.sample = nullptr;
-  channel.priority = 0;
-  position = 0;
-  return false;
-}
-
 void EndRampSegment(ChannelRecord& channel, int mixed) {
   channel.rampFramesLeft -= mixed;
   if (channel.rampFramesLeft > 0) return;
@@ -203,7 +141,7 @@ void MixChannel(int16_t* buffer, ChannelRecord& channel, int frames, int rampFra
       MixMono(out, channel, *sample, position, step, count, ramping);
     if (ramping) EndRampSegment(channel, count);
     done += count;
-    if (reached && !CrossBoundary(channel, span, position)) break;
+    if (reached && !CrossBoundary(channel, span, position, kIntegerUnit)) break;
   }
   channel.samplePosition = static_cast<int>(position >> 32);
   channel.positionFraction = static_cast<uint32_t>(position & 0xFFFFFFFF);

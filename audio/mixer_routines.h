@@ -37,6 +37,9 @@ struct MixRoutines {
   int frameShift;  // 0 for int16 frames, 1 for float frames
 };
 const MixRoutines& IntegerMixRoutines();
+const MixRoutines& FloatMixRoutines();
+// The set of a usable type (5 and 8 floating point, 6 and 7 integer).
+const MixRoutines& MixRoutinesForType(int usableType);
 
 // The floating-point set's helpers.
 float ByteToFloat(uint8_t value);

@@ -57,6 +57,20 @@ class MixerTest : public ::testing::Test {
     return channel;
   }
 
+  // The floating-point set's output after its clip.
+  std::vector<int16_t> MixFloat(int frames) {
+    std::vector<float> buffer(static_cast<std::size_t>(frames) * 2);
+    FloatMixRoutines().mix(buffer.data(), list_, frames, RampFrames(44100));
+    std::vector<uint32_t> words(static_cast<std::size_t>(frames));
+    FloatMixRoutines().clipAndCopy(words.data(), buffer.data(), frames);
+    std::vector<int16_t> out;
+    for (uint32_t word : words) {
+      out.push_back(static_cast<int16_t>(word & 0xFFFF));
+      out.push_back(static_cast<int16_t>(word >> 16));
+    }
+    return out;
+  }
+
   std::vector<int16_t> Mix(int frames) {
     std::vector<int16_t> buffer(static_cast<std::size_t>(frames) * 2);
     IntegerMixRoutines().mix(buffer.data(), list_, frames, RampFrames(44100));
@@ -239,6 +253,50 @@ TEST_F(MixerTest, PausedAndEmptyChannelsAreSkipped) {
 TEST_F(MixerTest, RampLastsHalfAsLongAtHalfTheRate) {
   EXPECT_EQ(RampFrames(44100), 128);
   EXPECT_EQ(RampFrames(22050), 64);
+}
+
+// The floating-point set against a double-precision reference of the same mixing: the ramp from
+// silence and the steady values, within 1 after the clip.
+TEST_F(MixerTest, FloatSetFollowsTheDoubleReference) {
+  Channel(Constant16(16384, 300));
+  const std::vector<int16_t> out = MixFloat(310);
+  for (int i = 0; i < 300; ++i) {
+    const double ramp = i < 128 ? i / 128.0 : 1.0;
+    EXPECT_NEAR(out[2 * i], 16384.0 * 127.0 / 255.0 * ramp, 1.0) << "left at " << i;
+    EXPECT_NEAR(out[2 * i + 1], 16384.0 * 128.0 / 255.0 * ramp, 1.0) << "right at " << i;
+  }
+  for (int i = 300; i < 310; ++i) EXPECT_EQ(out[2 * i] | out[2 * i + 1], 0) << i;
+}
+
+TEST_F(MixerTest, FloatSetInterpolatesStereoAndNegatesTheLeftForSurround) {
+  SampleRecord* sample = Sample(kSample16Bits | kSampleStereo, {1000, -2000, 3000, -4000, 0, 0}, 3);
+  ChannelRecord& channel = Channel(sample, 255, -1, 22050);
+  channel.surround = true;
+  const std::vector<int16_t> out = MixFloat(3);
+  EXPECT_EQ(out[0], -1000);
+  EXPECT_EQ(out[1], -2000);
+  EXPECT_EQ(out[2], -2000) << "halfway between 1000 and 3000, negated";
+  EXPECT_EQ(out[3], -3000);
+}
+
+TEST_F(MixerTest, FloatSetClipsLoudChannels) {
+  for (int i = 0; i < 2; ++i) {
+    ChannelRecord& channel = Channel(Constant16(30000, 10), 255, -1);
+    channel.rampLeft = channel.rampRight = 255 * 256;
+  }
+  const std::vector<int16_t> out = MixFloat(4);
+  EXPECT_EQ(out[4], 32767);
+  EXPECT_EQ(out[5], 32767);
+}
+
+TEST_F(MixerTest, FloatSetEndsOneShotsAndLoopsOfLengthZero) {
+  SampleRecord* zeroLoop =
+      Sample(kSample16Bits | kSampleMono, std::vector<int16_t>(4, 500), 4, kSampleLoopNormal, 0, 0);
+  ChannelRecord& channel = Channel(zeroLoop, 255, -1);
+  MixFloat(1104);
+  EXPECT_EQ(channel.sample, nullptr);
+  EXPECT_EQ(&MixRoutinesForType(kMixerFloat), &FloatMixRoutines());
+  EXPECT_EQ(&MixRoutinesForType(kMixerInteger), &IntegerMixRoutines());
 }
 
 TEST(MixerChoiceTest, TypesFollowTheProcessor) {
