@@ -92,10 +92,11 @@ void BM_ChannelStartStop(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelStartStop);
 
-// 64 channels mixed into one 1,104-frame block, per kind of channel: interpolated 16-bit mono,
+// 64 channels mixed into one 1,104-frame block by the integer (0) or floating-point (1) set, per
+// kind of channel: interpolated 16-bit mono,
 // 8-bit mono, 16-bit stereo, ramping, and silent. The counter is the share of real time one block
 // of 25 ms costs on one core.
-void BM_IntegerMixer64Channels(benchmark::State& state) {
+void BM_Mixer64Channels(benchmark::State& state) {
   using namespace qm::audio;
   const int kind = static_cast<int>(state.range(0));
   const int frames = MixBlockFrames(44100);
@@ -119,13 +120,14 @@ void BM_IntegerMixer64Channels(benchmark::State& state) {
     if (kind != 3) channel.rampLeft = channel.leftGain * 256, channel.rampRight = channel.rightGain * 256;
     LinkChannelAtTail(list, channel);
   }
-  std::vector<int16_t> buffer(static_cast<std::size_t>(frames) * 2);
+  const MixRoutines& routines = state.range(1) != 0 ? FloatMixRoutines() : IntegerMixRoutines();
+  std::vector<float> buffer(static_cast<std::size_t>(frames) * 2);  // room for either set's frames
   const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (kind == 3)
       for (ChannelRecord& channel : channels)
         channel.ops.setVolume(channel, channel.mixVolume == 200 ? 100 : 200);
-    IntegerMixRoutines().mix(buffer.data(), list, frames, RampFrames(44100));
+    routines.mix(buffer.data(), list, frames, RampFrames(44100));
     benchmark::DoNotOptimize(buffer.data());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -140,7 +142,7 @@ void BM_IntegerMixer64Channels(benchmark::State& state) {
   for (ChannelRecord& channel : channels) UnlinkChannel(channel);
   FreeSample(sample);
 }
-BENCHMARK(BM_IntegerMixer64Channels)->DenseRange(0, 4);
+BENCHMARK(BM_Mixer64Channels)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
 }  // namespace
 
