@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "audio/channel.h"
 #include "audio/sample.h"
@@ -107,7 +108,7 @@ TEST_F(SoundEngineTest, FailedAllocLeavesNoRecord) {
 
 TEST_F(SoundEngineTest, RawStereo16BitFileOf4000BytesIs1000Frames) {
   const auto path =
-      std::filesystem::temp_directory_path() / ("qm_raw_" + std::to_string(::getpid()) + ".raw");
+      std::filesystem::temp_directory_path() / ("qm_raw_" + std::to_string(std::random_device{}()) + ".raw");
   std::ofstream(path, std::ios::binary) << std::string(4000, '\x01');
   SampleRecord* sample = LoadSampleAsRaw(kFirstFreeSlot, path.c_str(), 0x50);
   std::filesystem::remove(path);
