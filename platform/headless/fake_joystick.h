@@ -11,6 +11,9 @@ namespace qm::platform::headless {
 
 // A key held or released by its scan code (0..255; others are ignored).
 void SetScanCodeHeld(int scanCode, bool held);
+// The key goes down (and stays) at the `reads`-th read of the keyboard from now: a program that
+// polls a key in a loop sees it after a known number of device reads.
+void HoldScanCodeAfterReads(int scanCode, int reads);
 
 // Attaches the fake stick (replacing one attached before) at rest: axes 0, hats centred, buttons
 // up. It is found by the next OpenInputDevices (after CloseInputDevices, if one was open).

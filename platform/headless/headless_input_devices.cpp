@@ -18,6 +18,8 @@ struct HeadlessDevices {
   ScanCodeState heldScanCodes{};
   FakeStick stick;
   bool stickOpen = false;
+  int pendingScanCode = -1;  // held once readsLeft reaches 0
+  int readsLeft = 0;
 };
 
 HeadlessDevices gHeadlessDevices;
@@ -25,6 +27,10 @@ HeadlessDevices gHeadlessDevices;
 class HeadlessInputDeviceBackend : public InputDeviceBackend {
  public:
   void ReadKeyboard(ScanCodeState& keys) override {
+    if (gHeadlessDevices.pendingScanCode >= 0 && --gHeadlessDevices.readsLeft <= 0) {
+      gHeadlessDevices.heldScanCodes[static_cast<std::size_t>(gHeadlessDevices.pendingScanCode)] = 0x80;
+      gHeadlessDevices.pendingScanCode = -1;
+    }
     keys = gHeadlessDevices.heldScanCodes;
     ReadVirtualKeysAsScanCodes(keys);
   }
@@ -55,6 +61,12 @@ namespace headless {
 void SetScanCodeHeld(int scanCode, bool held) {
   if (!InRange(scanCode, kScanCodeCount)) return;
   gHeadlessDevices.heldScanCodes[static_cast<std::size_t>(scanCode)] = held ? 0x80 : 0;
+}
+
+void HoldScanCodeAfterReads(int scanCode, int reads) {
+  if (!InRange(scanCode, kScanCodeCount)) return;
+  gHeadlessDevices.pendingScanCode = scanCode;
+  gHeadlessDevices.readsLeft = reads;
 }
 
 void AttachFakeJoystick(const std::string& name) {

@@ -6,6 +6,7 @@
 
 #include "platform/input_devices.h"
 #include "platform/sdl2/sdl_library.h"
+#include "platform/sdl2/sdl_scan_codes.h"
 #include "platform/text_encoding.h"
 #include "platform/window_system.h"
 
@@ -159,6 +160,17 @@ constexpr ScanOfSdl kScanCodes[] = {
     {SDL_SCANCODE_MAIL, 236},
     {SDL_SCANCODE_MEDIASELECT, 237},
 };
+
+}  // namespace
+
+uint8_t ScanCodeOfSdlScancode(SDL_Scancode scancode) {
+  for (const ScanOfSdl& key : kScanCodes) {
+    if (key.sdl == scancode) return key.scanCode;
+  }
+  return 0;
+}
+
+namespace {
 
 class Sdl2InputDeviceBackend : public InputDeviceBackend {
  public:
