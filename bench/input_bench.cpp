@@ -10,7 +10,7 @@
 #include "app/system_subsystems.h"
 #include "compiler/compile.h"
 #include "io/input_state.h"
-#include "platform/headless/fake_joystick.h"
+#include "platform/headless/scripted_devices.h"
 #include "platform/input_devices.h"
 #include "platform/window.h"
 #include "runtime/run_program.h"

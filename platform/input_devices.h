@@ -7,7 +7,7 @@
 // The keyboard and the joystick come from the window backend in use: the sdl2 backend reads SDL's
 // keyboard state and SDL's joystick API; the headless backend reads the virtual keys scripted or
 // held (platform/headless/scripted_input.h), scan codes scripted by number, and a scripted fake
-// stick (platform/headless/fake_joystick.h). The mouse comes from the window's mouse messages in
+// stick (platform/headless/scripted_devices.h). The mouse comes from the window's mouse messages in
 // both. Headless, SDL is never loaded. No device is ever required: without a stick the joystick
 // reads stay all zeros.
 #pragma once

@@ -2,7 +2,7 @@
 // their scan codes, scan codes held by number, and the scripted fake stick.
 #include <algorithm>
 
-#include "platform/headless/fake_joystick.h"
+#include "platform/headless/scripted_devices.h"
 #include "platform/input_devices.h"
 
 namespace qm::platform {

@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/display/display_backend.h"
-#include "platform/headless/fake_joystick.h"
+#include "platform/headless/scripted_devices.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/keys.h"
 #include "platform/window_system.h"

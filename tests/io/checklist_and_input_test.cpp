@@ -7,7 +7,7 @@
 #include "io/checklist.h"
 #include "io/input_state.h"
 #include "io/io_subsystem.h"
-#include "platform/headless/fake_joystick.h"
+#include "platform/headless/scripted_devices.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/input_devices.h"
 #include "platform/keys.h"

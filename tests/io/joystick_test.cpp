@@ -11,7 +11,7 @@
 #include "io/io_commands.h"
 #include "io/io_subsystem.h"
 #include "io/joystick_state.h"
-#include "platform/headless/fake_joystick.h"
+#include "platform/headless/scripted_devices.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/input_devices.h"
 #include "resources/command_ids.h"
