@@ -10,6 +10,12 @@ namespace qm {
 
 extern const CommandFamily kInputQueryFamily;     // cmd_input_queries.cpp
 extern const CommandFamily kFontChecklistFamily;  // cmd_font_checklist.cpp
+extern const CommandFamily kChecklistFamily;      // cmd_checklist.cpp
+extern const CommandFamily kJoystickFamily;       // cmd_joystick.cpp
+
+// The input devices read once when a query finds the input state stale (the first query of a
+// slice, and after every 201st command in SYNC ON mode or a SCANCODE).
+void ReadDevicesWhenStale();
 
 // The checklist of PERFORM CHECKLIST FOR FONTS from the families found: each name once (names
 // compared exactly), at most 255; the entries' values are not touched.

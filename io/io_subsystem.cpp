@@ -4,18 +4,22 @@
 #include "io/checklist.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
+#include "platform/input_devices.h"
 #include "runtime/frame_services.h"
 #include "runtime/run_loop.h"
 
 namespace qm {
 namespace {
 
-// Input devices for the run loop: the platform's keys and mouse into KeyboardState and
-// MouseState, the mouse read only while the program or the command line owns the input.
+// Input devices for the run loop: the platform's keys, mouse and joystick into KeyboardState,
+// MouseState and JoystickState, the mouse and the joystick read only while the program or the
+// command line owns the input; the devices acquired for each run.
 class DeviceInputServices : public InputServices {
  public:
   void ReadInputState() override {
     InputReadContext context;
+    context.inputActive = InputActiveFlag != 0;
+    context.displayReady = DisplayReadyFlag != 0;
     context.readMouse = InputModeReadsMouse(CurrentInputMode());
     context.mouseFromDevice = Services().display->MouseFollowsDevice();
     context.displayWidth = Services().display->DisplayWidth();
@@ -31,11 +35,14 @@ class DeviceInputServices : public InputServices {
   int32_t MouseX() override { return MouseState.x; }
   int32_t MouseY() override { return MouseState.y; }
   uint16_t MouseButtons() override { return MouseState.buttons; }
+  void AcquireInputDevices() override { platform::AcquireInputDevices(); }
+  void UnacquireInputDevices() override { platform::UnacquireInputDevices(); }
 };
 
 DeviceInputServices gInputServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily};
+constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
+                                                &kJoystickFamily};
 
 void ResetInputForRun() {
   ResetChecklist();
