@@ -2,6 +2,7 @@
 #include "app/runtime_subsystems.h"
 
 #include "display/display_subsystem.h"
+#include "engine3d/engine3d_subsystem.h"
 #include "io/io_subsystem.h"
 #include "runtime/runtime_subsystem.h"
 
@@ -12,6 +13,7 @@ constexpr const Subsystem* kRuntimeSubsystems[] = {
     &kRuntimeSubsystem,
     &kIoSubsystem,
     &kDisplaySubsystem,
+    &kEngine3DSubsystem,
 };
 
 }  // namespace

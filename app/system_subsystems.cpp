@@ -3,6 +3,7 @@
 
 #include "compiler/compiler_subsystem.h"
 #include "display/display_subsystem.h"
+#include "engine3d/engine3d_subsystem.h"
 #include "io/io_subsystem.h"
 #include "runtime/cli/cli_subsystem.h"
 #include "runtime/runtime_subsystem.h"
@@ -11,7 +12,8 @@ namespace qm {
 namespace {
 
 constexpr const Subsystem* kSystemSubsystems[] = {
-    &kRuntimeSubsystem, &kIoSubsystem, &kDisplaySubsystem, &kCompilerSubsystem, &kCommandLineSubsystem,
+    &kRuntimeSubsystem,  &kIoSubsystem,       &kDisplaySubsystem,
+    &kEngine3DSubsystem, &kCompilerSubsystem, &kCommandLineSubsystem,
 };
 
 }  // namespace
