@@ -120,7 +120,7 @@ int Device3D::Release() {
 DisplayResult Device3D::SetViewport(const Viewport& viewport) {
   if (viewport.width < 1 || viewport.height < 1 || viewport.x < 0 || viewport.y < 0 ||
       viewport.x + viewport.width > target_->Width() || viewport.y + viewport.height > target_->Height() ||
-      viewport.minZ > viewport.maxZ) {
+      !(viewport.minZ >= 0 && viewport.minZ <= viewport.maxZ && viewport.maxZ <= 1)) {
     return DisplayResult::InvalidParams;
   }
   viewport_ = viewport;

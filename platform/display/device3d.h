@@ -189,7 +189,7 @@ class Device3D {
   const DeviceDesc& GetCaps() const { return desc_; }
   Surface* RenderTarget() const { return target_; }
 
-  // Refused unless the viewport lies inside the render target.
+  // Refused unless the viewport lies inside the render target and 0 <= minZ <= maxZ <= 1.
   DisplayResult SetViewport(const Viewport& viewport);
   const Viewport& GetViewport() const { return viewport_; }
 

@@ -14,28 +14,31 @@ constexpr float kMinimumW = 1e-5f;
 constexpr int kPlaneCount = 7;
 constexpr int kMaxPolygon = 3 + kPlaneCount;
 
-// Signed distance of a vertex inside plane `plane` (>= 0 inside).
-float Inside(const ClipVertex& v, int plane) {
+// Signed distance of a vertex inside plane `plane` (>= 0 inside), in double so that no sum of
+// large clip coordinates overflows.
+double Inside(const ClipVertex& v, int plane) {
+  const double x = v.x, y = v.y, z = v.z, w = v.w, band = kGuardBand;
   switch (plane) {
     case 0:
-      return v.z;
+      return z;
     case 1:
-      return v.w - v.z;
+      return w - z;
     case 2:
-      return v.w - kMinimumW;
+      return w - kMinimumW;
     case 3:
-      return kGuardBand * v.w - v.x;
+      return band * w - x;
     case 4:
-      return kGuardBand * v.w + v.x;
+      return band * w + x;
     case 5:
-      return kGuardBand * v.w - v.y;
+      return band * w - y;
     default:
-      return kGuardBand * v.w + v.y;
+      return band * w + y;
   }
 }
 
-ClipVertex Between(const ClipVertex& a, const ClipVertex& b, float t) {
-  auto mix = [t](float p, float q) { return p + (q - p) * t; };
+// The point at t from a to b; in double, so the result lies between the two however far apart.
+ClipVertex Between(const ClipVertex& a, const ClipVertex& b, double t) {
+  auto mix = [t](float p, float q) { return static_cast<float>(p * (1 - t) + q * t); };
   return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z),     mix(a.w, b.w), mix(a.r, b.r), mix(a.g, b.g),
           mix(a.b, b.b), mix(a.a, b.a), mix(a.fog, b.fog), mix(a.u, b.u), mix(a.v, b.v), true};
 }
@@ -46,7 +49,7 @@ int ClipAgainst(int plane, const ClipVertex* in, int count, ClipVertex* out) {
   for (int i = 0; i < count; ++i) {
     const ClipVertex& current = in[i];
     const ClipVertex& next = in[(i + 1) % count];
-    const float dc = Inside(current, plane), dn = Inside(next, plane);
+    const double dc = Inside(current, plane), dn = Inside(next, plane);
     if (dc >= 0) out[made++] = current;
     if ((dc >= 0) != (dn >= 0)) out[made++] = Between(current, next, dc / (dc - dn));
   }
@@ -82,11 +85,17 @@ struct ScreenVertex {
   float x, y, z, r, g, b, a, fog;
 };
 
+// Clipping keeps x / w and y / w within the guard band and z / w within 0..1; with clip
+// coordinates near the float range its arithmetic can miss by a little, so the ratios are held
+// to those bounds here once more.
 ScreenVertex ToScreen(const TriangleSetup& s, const ClipVertex& v) {
   const float invW = 1.0f / v.w;
-  return {s.viewX + (v.x * invW + 1) * s.viewWidth / 2,
-          s.viewY + (1 - v.y * invW) * s.viewHeight / 2,
-          s.minZ + v.z * invW * (s.maxZ - s.minZ),
+  const float x = std::clamp(v.x * invW, -kGuardBand, kGuardBand);
+  const float y = std::clamp(v.y * invW, -kGuardBand, kGuardBand);
+  const float z = std::clamp(v.z * invW, 0.0f, 1.0f);
+  return {s.viewX + (x + 1) * s.viewWidth / 2,
+          s.viewY + (1 - y) * s.viewHeight / 2,
+          s.minZ + z * (s.maxZ - s.minZ),
           v.r * 255,
           v.g * 255,
           v.b * 255,
@@ -185,7 +194,11 @@ void DrawTriangle(const TriangleSetup& s, const ClipVertex& a, const ClipVertex&
   const int count = ClipTriangle(a, b, c, polygon);
   if (count < 3) return;
   ScreenVertex screen[kMaxPolygon];
-  for (int i = 0; i < count; ++i) screen[i] = ToScreen(s, polygon[i]);
+  for (int i = 0; i < count; ++i) {
+    if (!(polygon[i].w > 0)) return;
+    screen[i] = ToScreen(s, polygon[i]);
+    if (!std::isfinite(screen[i].x) || !std::isfinite(screen[i].y) || !std::isfinite(screen[i].z)) return;
+  }
   const float area = SignedArea(screen, count);
   if (!(area != 0)) return;
   if (s.cullMode == kCullModeCounterClockwise && area < 0) return;

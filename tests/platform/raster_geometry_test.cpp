@@ -155,6 +155,23 @@ TEST_P(RasterGeometry, NonFiniteVerticesAndMatricesDrawNothing) {
   EXPECT_TRUE(ColourIs(63, 47, kWhite));
 }
 
+// Clip coordinates near the float range, w crossing 0 between them: the clipper's arithmetic loses
+// its precision there, and whatever it draws still stays inside the viewport.
+TEST_P(RasterGeometry, ClipCoordinatesNearTheFloatRangeStayInsideTheViewport) {
+  MakeDevice();
+  ASSERT_EQ(device_->SetViewport({8, 8, 48, 32, 0, 1}), DisplayResult::Ok);
+  Matrix projection = IdentityMatrix();
+  projection[11] = 1e30f, projection[15] = 0;  // w = 1e30 z
+  projection[4] = 3e37f;                       // y grows with x
+  device_->SetTransform(kTransformProjection, projection);
+  std::vector<Vertex> quad = Quad(-1, -1, 1, 1, 0);
+  quad[0].z = -1, quad[1].z = 1, quad[2].z = 0.5f, quad[3].z = -0.25f;
+  EXPECT_EQ(Draw(quad), DisplayResult::Ok);
+  EXPECT_TRUE(PixelsAre(*target_, [&](int x, int y) {
+    return x >= 8 && x < 56 && y >= 8 && y < 40 ? target_->PixelAt(x, y) : 0u;
+  }));
+}
+
 TEST_P(RasterGeometry, TheViewportLimitsTheDrawAndMapsZ) {
   MakeDevice();
   ASSERT_EQ(device_->SetViewport({16, 0, 32, 48, 0, 1}), DisplayResult::Ok);
@@ -171,6 +188,11 @@ TEST_P(RasterGeometry, TheViewportLimitsTheDrawAndMapsZ) {
   UseColour(0, 0, 1);
   ASSERT_EQ(Draw(Quad(-1, -1, 1, 1, 0.9f)), DisplayResult::Ok);
   EXPECT_TRUE(ColourIs(32, 24, {0, 0, 255}));
+  // Depth ranges outside 0..1, or not finite, are refused.
+  for (const Viewport& bad : {Viewport{0, 0, 64, 48, -0.5f, 1}, Viewport{0, 0, 64, 48, 0, 2},
+                              Viewport{0, 0, 64, 48, 0.6f, 0.5f}, Viewport{0, 0, 64, 48, std::nanf(""), 1}}) {
+    EXPECT_EQ(device_->SetViewport(bad), DisplayResult::InvalidParams);
+  }
   // A one-pixel viewport draws one pixel.
   target_->Fill(nullptr, 0);
   ASSERT_EQ(device_->SetViewport({5, 6, 1, 1, 0, 0}), DisplayResult::Ok);
