@@ -291,6 +291,29 @@ TEST_P(RasterGeometry, ABltInAnOpenSceneComesBetweenTheDrawsAroundIt) {
   ASSERT_EQ(device_->EndScene(), DisplayResult::Ok);
 }
 
+TEST_P(RasterGeometry, AfterAFlipTheDeviceDrawsIntoTheNewBackBuffer) {
+  Surface* front = nullptr;
+  ASSERT_EQ(Surface::Create({kRasterWidth, kRasterHeight, Format(),
+                             kCapsPrimary | kCapsFlip | kCapsComplex | kCaps3DDevice, 1, 1},
+                            front),
+            DisplayResult::Ok);
+  made_.push_back(front);
+  Surface* back = nullptr;
+  ASSERT_EQ(front->GetAttachedSurface(kCapsBackBuffer, back), DisplayResult::Ok);
+  back->Release();  // the chain holds it
+  ASSERT_EQ(Device3D::Create(kDeviceRgb, back, device_), DisplayResult::Ok);
+  device_->SetRenderState(kRenderLighting, 0);
+  target_ = back;
+  ASSERT_EQ(Draw(Quad(-1, -1, 0, 1, 0.5f)), DisplayResult::Ok);  // the left half of frame 1
+  ASSERT_EQ(front->Flip(), DisplayResult::Ok);
+  back->Fill(nullptr, 0);
+  ASSERT_EQ(Draw(Quad(0, -1, 1, 1, 0.5f)), DisplayResult::Ok);  // the right half of frame 2
+  EXPECT_TRUE(ColourIs(60, 24, kWhite));
+  EXPECT_TRUE(ColourIs(4, 24, kBlack));
+  EXPECT_EQ(UnpackPixel(Format(), front->PixelAt(4, 24)), UnpackPixel(Format(), PackRgb(Format(), kWhite)));
+  EXPECT_EQ(front->PixelAt(60, 24), 0u);
+}
+
 TEST_P(RasterGeometry, StatesStartAtTheirDefaults) {
   MakeDevice();
   Device3D* fresh = nullptr;
