@@ -1,7 +1,8 @@
 // The 3D device's drawing from arbitrary bytes: vertex buffers, indices, transforms, lights,
 // material and render states are made from the input and drawn into a small target whose viewport
 // leaves a border around it. The border holds a canary value that no draw may change; ASan
-// watches everything beyond the surfaces. Every input is a few dozen triangles on a small
+// watches everything beyond the surfaces. Textures of any RGB format and size up to 16x16, with
+// colour keys and address modes, come from the input too. Every input is a few dozen triangles on a small
 // viewport, so each run takes bounded time.
 #include <cstdint>
 #include <cstdlib>
@@ -99,14 +100,35 @@ void SetUpDevice(Bytes& in, Device3D& device) {
   }
 }
 
+// A texture of 1x1 to 16x16 texels of any RGB format from the input, maybe with a colour key.
+Surface* TextureFrom(Bytes& in) {
+  const PixelFormat format = kRgbFormats[in.Byte() % kRgbFormatCount];
+  const int width = 1 + in.Byte() % 16, height = 1 + in.Byte() % 16;
+  Surface* texture = nullptr;
+  if (Surface::Create({width, height, format, kCapsTexture}, texture) != DisplayResult::Ok) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) texture->SetPixelAt(x, y, in.Long() & PixelValueMask(format));
+  }
+  if (in.Byte() & 1) texture->SetColorKey({in.Word(), in.Word()});
+  return texture;
+}
+
 void Draw(Bytes& in, Device3D& device) {
+  if (in.Byte() & 1) {
+    Surface* texture = TextureFrom(in);
+    device.SetTexture(0, texture);
+    if (texture) texture->Release();  // the device holds it
+    device.SetTextureStageState(0, 12 + in.Byte() % 3, in.Byte() % 5);
+    device.SetRenderState(kRenderColorKeyEnable, in.Byte() & 1);
+  }
   const int count = 1 + in.Byte() % 64;
   VertexBuffer* buffer = nullptr;
   if (device.CreateVertexBuffer({0, kFvfVertex, count}, buffer) != DisplayResult::Ok) return;
   Vertex* vertices = nullptr;
   if (buffer->Lock(0, vertices) == DisplayResult::Ok) {
     for (int i = 0; i < count; ++i) {
-      vertices[i] = {in.Float(), in.Float(), in.Float(), in.Float(), in.Float(), in.Float(), 0, 0};
+      vertices[i] = {in.Float(), in.Float(), in.Float(), in.Float(),
+                     in.Float(), in.Float(), in.Float(), in.Float()};
     }
     buffer->Unlock();
   }

@@ -107,6 +107,7 @@ DisplayResult Device3D::Create(const std::string& guid, Surface* target, Device3
 }
 
 Device3D::~Device3D() {
+  if (texture_) texture_->Release();
   if (zBuffer_) zBuffer_->Release();
   target_->Release();
 }

@@ -233,6 +233,13 @@ class Device3D {
                                        int vertexCount, const uint16_t* indices, int indexCount,
                                        uint32_t flags);
 
+  // The texture of stage 0 (held by a reference until replaced; null draws white). Only stage 0
+  // is drawn; other stages are refused. Textures in the four RGB formats are sampled by point
+  // sampling with the stage's address modes, modulating the lit colour; a texel within the
+  // texture's source colour key kills its pixel (no colour, no Z) while COLORKEYENABLE is on.
+  DisplayResult SetTexture(int stage, Surface* texture);
+  Surface* GetTexture(int stage) const { return stage == 0 ? texture_ : nullptr; }
+
   DisplayResult EvictManagedTextures() { return DisplayResult::Ok; }
   DisplayResult PreLoad(Surface*) { return DisplayResult::Ok; }
 
@@ -255,6 +262,7 @@ class Device3D {
     bool enabled = false;
   };
   std::map<uint32_t, LightSlot> lights_;
+  Surface* texture_ = nullptr;
   // Scratch of the draws, grown to the largest draw and kept: no allocation per triangle.
   RasterScratch scratch_;
 };

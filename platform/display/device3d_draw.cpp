@@ -108,7 +108,36 @@ bool Device3D::LightEnabled(uint32_t index) const {
   return found != lights_.end() && found->second.enabled;
 }
 
+DisplayResult Device3D::SetTexture(int stage, Surface* texture) {
+  if (stage != 0) return texture == nullptr ? DisplayResult::Ok : DisplayResult::InvalidParams;
+  if (texture) texture->AddRef();
+  if (texture_) texture_->Release();
+  texture_ = texture;
+  return DisplayResult::Ok;
+}
+
 namespace {
+
+// The texture's pixels as 0xAARRGGBB texels into `out`; with `keyed`, texels whose raw value lies
+// within the surface's source colour key get alpha 0. False when the texture cannot be sampled
+// (a compressed format, a lost surface): the draw is then untextured.
+bool DecodeTexture(Surface& texture, bool keyed, std::vector<uint32_t>& out) {
+  if (IsCompressed(texture.Format()) || texture.IsLost() || texture.Width() < 1 || texture.Height() < 1)
+    return false;
+  ColorKey key;
+  const bool hasKey = keyed && texture.GetColorKey(key);
+  out.resize(static_cast<std::size_t>(texture.Width()) * static_cast<std::size_t>(texture.Height()));
+  std::size_t at = 0;
+  for (int y = 0; y < texture.Height(); ++y) {
+    for (int x = 0; x < texture.Width(); ++x) {
+      const uint32_t raw = texture.PixelAt(x, y);
+      const Rgb c = UnpackPixel(texture.Format(), raw);
+      const uint32_t alpha = hasKey && raw >= key.low && raw <= key.high ? 0u : 0xFF000000u;
+      out[at++] = alpha | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+    }
+  }
+  return true;
+}
 
 // Where the draw's pixels go: the target's memory and, with a Z test, the Z buffer's, cut to the
 // viewport and to both surfaces.
@@ -200,8 +229,20 @@ DisplayResult Device3D::DrawIndexedPrimitiveVB(PrimitiveType type, VertexBuffer*
       (desc_.srcBlendCaps & desc_.destBlendCaps) != 0 && GetRenderState(kRenderAlphaBlendEnable) != 0;
   state.srcBlend = GetRenderState(kRenderSrcBlend);
   state.destBlend = GetRenderState(kRenderDestBlend);
+  const bool textured =
+      texture_ && DecodeTexture(*texture_, GetRenderState(kRenderColorKeyEnable) != 0, scratch_.texels);
+  if (textured) {
+    state.texels = scratch_.texels.data();
+    state.textureWidth = texture_->Width(), state.textureHeight = texture_->Height();
+    const uint32_t both =
+        stageStates_.count({0, kStageAddressBoth}) ? GetTextureStageState(0, kStageAddressBoth) : 0;
+    state.addressU = both ? both : GetTextureStageState(0, kStageAddressU);
+    state.addressV = both ? both : GetTextureStageState(0, kStageAddressV);
+    state.colourKey = GetRenderState(kRenderColorKeyEnable) != 0;
+  }
   triangles.target = TargetOf(*target_, zBuffer_, viewport_, state.zTest);
-  triangles.span = ChooseSpanFunction(target_->Format(), triangles.target.zBytes, state.fog, state.blend);
+  triangles.span =
+      ChooseSpanFunction(target_->Format(), triangles.target.zBytes, state.fog, state.blend, textured);
 
   const ClipVertex* v = scratch_.vertices.data();
   for (int i = 0; i + 2 < indexCount; i += 3) {

@@ -1,5 +1,6 @@
 #include "platform/display/raster_pixels.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace qm::platform {
@@ -129,7 +130,33 @@ float BlendChannel(const PixelState& state, float s, float d, float a) {
   return s * Factor(state.srcBlend, s, d, a, true) + d * Factor(state.destBlend, s, d, a, false);
 }
 
-template <PixelFormat format, int zBytes, bool fog, bool blend>
+}  // namespace
+
+int TexelIndex(float t, int size, uint32_t mode) {
+  const float scaled = t * static_cast<float>(size);
+  // Far outside (or not a number): held where the conversion to int is defined.
+  const float held = scaled > -1e9f ? (scaled < 1e9f ? scaled : 1e9f) : -1e9f;
+  const auto index = static_cast<int64_t>(std::floor(held));
+  switch (mode) {
+    case 2: {  // MIRROR
+      const int64_t period = 2 * static_cast<int64_t>(size);
+      int64_t m = index % period;
+      if (m < 0) m += period;
+      return static_cast<int>(m < size ? m : period - 1 - m);
+    }
+    case 3:  // CLAMP
+      return static_cast<int>(index < 0 ? 0 : (index >= size ? size - 1 : index));
+    default: {  // WRAP
+      int64_t m = index % size;
+      if (m < 0) m += size;
+      return static_cast<int>(m);
+    }
+  }
+}
+
+namespace {
+
+template <PixelFormat format, int zBytes, bool fog, bool blend, bool textured>
 void DrawSpan(const PixelTarget& target, const PixelState& state, const Span& span) {
   uint8_t* pixel = target.colour + static_cast<std::ptrdiff_t>(span.y) * target.pitch +
                    static_cast<std::ptrdiff_t>(span.x0) * BytesPerPixel(format);
@@ -139,6 +166,7 @@ void DrawSpan(const PixelTarget& target, const PixelState& state, const Span& sp
             static_cast<std::ptrdiff_t>(span.x0) * zBytes;
   }
   float z = span.z, r = span.r, g = span.g, b = span.b, a = span.a, f = span.fog;
+  float uw = span.uw, vw = span.vw, q = span.q;
   for (int x = span.x0; x < span.x1; ++x) {
     bool draw = true;
     uint32_t zValue = 0;
@@ -146,8 +174,23 @@ void DrawSpan(const PixelTarget& target, const PixelState& state, const Span& sp
       zValue = ZSteps<zBytes>(z);
       draw = ZPasses(state.zFunc, zValue, ReadZ<zBytes>(depth));
     }
+    Colour c{r, g, b};
+    float alpha = a;
+    if constexpr (textured) {
+      if (draw) {
+        const float u = uw / q, v = vw / q;
+        const uint32_t texel =
+            state.texels[static_cast<std::size_t>(TexelIndex(v, state.textureHeight, state.addressV)) *
+                             static_cast<std::size_t>(state.textureWidth) +
+                         static_cast<std::size_t>(TexelIndex(u, state.textureWidth, state.addressU))];
+        c = {c.r * static_cast<float>(texel >> 16 & 0xFF) / 255,
+             c.g * static_cast<float>(texel >> 8 & 0xFF) / 255, c.b * static_cast<float>(texel & 0xFF) / 255};
+        alpha = static_cast<float>(texel >> 24) / 255;
+        // A keyed texel kills the pixel: no colour, no Z.
+        if (state.colourKey && (texel >> 24) == 0) draw = false;
+      }
+    }
     if (draw) {
-      Colour c{r, g, b};
       if constexpr (fog) {
         const float kept = f > 0 ? (f < 1 ? f : 1.0f) : 0.0f;
         c = {c.r * kept + state.fogRed * (1 - kept), c.g * kept + state.fogGreen * (1 - kept),
@@ -155,9 +198,9 @@ void DrawSpan(const PixelTarget& target, const PixelState& state, const Span& sp
       }
       if constexpr (blend) {
         const Rgb d = UnpackPixel(format, ReadPixel<format>(pixel));
-        const float alpha = a > 0 ? (a < 1 ? a : 1.0f) : 0.0f;
-        c = {BlendChannel(state, ToByte(c.r), d.r, alpha), BlendChannel(state, ToByte(c.g), d.g, alpha),
-             BlendChannel(state, ToByte(c.b), d.b, alpha)};
+        const float held = alpha > 0 ? (alpha < 1 ? alpha : 1.0f) : 0.0f;
+        c = {BlendChannel(state, ToByte(c.r), d.r, held), BlendChannel(state, ToByte(c.g), d.g, held),
+             BlendChannel(state, ToByte(c.b), d.b, held)};
       }
       WritePixel<format>(pixel, PackRgb(format, {ToByte(c.r), ToByte(c.g), ToByte(c.b)}));
       if constexpr (zBytes != 0) {
@@ -167,34 +210,45 @@ void DrawSpan(const PixelTarget& target, const PixelState& state, const Span& sp
     pixel += BytesPerPixel(format);
     if constexpr (zBytes != 0) depth += zBytes;
     z += span.dz, r += span.dr, g += span.dg, b += span.db, a += span.da, f += span.dfog;
+    if constexpr (textured) uw += span.duw, vw += span.dvw, q += span.dq;
   }
 }
 
-template <PixelFormat format, int zBytes>
+template <PixelFormat format, int zBytes, bool textured>
 SpanFunction ChooseEffects(bool fog, bool blend) {
-  if (fog) return blend ? DrawSpan<format, zBytes, true, true> : DrawSpan<format, zBytes, true, false>;
-  return blend ? DrawSpan<format, zBytes, false, true> : DrawSpan<format, zBytes, false, false>;
+  if (fog) {
+    return blend ? DrawSpan<format, zBytes, true, true, textured>
+                 : DrawSpan<format, zBytes, true, false, textured>;
+  }
+  return blend ? DrawSpan<format, zBytes, false, true, textured>
+               : DrawSpan<format, zBytes, false, false, textured>;
+}
+
+template <PixelFormat format, bool textured>
+SpanFunction ChooseDepth(int zBytes, bool fog, bool blend) {
+  if (zBytes == 2) return ChooseEffects<format, 2, textured>(fog, blend);
+  if (zBytes == 4) return ChooseEffects<format, 4, textured>(fog, blend);
+  return ChooseEffects<format, 0, textured>(fog, blend);
 }
 
 template <PixelFormat format>
-SpanFunction ChooseDepth(int zBytes, bool fog, bool blend) {
-  if (zBytes == 2) return ChooseEffects<format, 2>(fog, blend);
-  if (zBytes == 4) return ChooseEffects<format, 4>(fog, blend);
-  return ChooseEffects<format, 0>(fog, blend);
+SpanFunction ChooseTexturing(int zBytes, bool fog, bool blend, bool textured) {
+  return textured ? ChooseDepth<format, true>(zBytes, fog, blend)
+                  : ChooseDepth<format, false>(zBytes, fog, blend);
 }
 
 }  // namespace
 
-SpanFunction ChooseSpanFunction(PixelFormat format, int zBytes, bool fog, bool blend) {
+SpanFunction ChooseSpanFunction(PixelFormat format, int zBytes, bool fog, bool blend, bool textured) {
   switch (format) {
     case PixelFormat::R5G6B5:
-      return ChooseDepth<PixelFormat::R5G6B5>(zBytes, fog, blend);
+      return ChooseTexturing<PixelFormat::R5G6B5>(zBytes, fog, blend, textured);
     case PixelFormat::X1R5G5B5:
-      return ChooseDepth<PixelFormat::X1R5G5B5>(zBytes, fog, blend);
+      return ChooseTexturing<PixelFormat::X1R5G5B5>(zBytes, fog, blend, textured);
     case PixelFormat::R8G8B8:
-      return ChooseDepth<PixelFormat::R8G8B8>(zBytes, fog, blend);
+      return ChooseTexturing<PixelFormat::R8G8B8>(zBytes, fog, blend, textured);
     default:
-      return ChooseDepth<PixelFormat::X8R8G8B8>(zBytes, fog, blend);
+      return ChooseTexturing<PixelFormat::X8R8G8B8>(zBytes, fog, blend, textured);
   }
 }
 

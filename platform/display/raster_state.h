@@ -115,6 +115,12 @@ struct PixelState {
   float fogRed = 0, fogGreen = 0, fogBlue = 0;  // 0..255
   bool blend = false;
   uint32_t srcBlend = kBlendValueOne, destBlend = kBlendValueZero;
+  // Stage 0's texture as 0xAARRGGBB texels, row after row; alpha 0 marks a texel within the
+  // colour key when keying is on.
+  const uint32_t* texels = nullptr;
+  int textureWidth = 0, textureHeight = 0;
+  uint32_t addressU = 1, addressV = 1;  // WRAP 1, MIRROR 2, CLAMP 3
+  bool colourKey = false;
 };
 
 // Where the pixels go: the target's and Z buffer's memory, cut to the viewport.
@@ -133,6 +139,7 @@ struct EyeLight;
 struct RasterScratch {
   std::vector<ClipVertex> vertices;
   std::vector<EyeLight> lights;
+  std::vector<uint32_t> texels;
 };
 
 }  // namespace qm::platform

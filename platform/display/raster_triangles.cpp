@@ -82,7 +82,7 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
 
 // A vertex on screen: pixel position, z 0..1 in the viewport's range, colour 0..255.
 struct ScreenVertex {
-  float x, y, z, r, g, b, a, fog;
+  float x, y, z, r, g, b, a, fog, uw, vw, q;
 };
 
 // Clipping keeps x / w and y / w within the guard band and z / w within 0..1; with clip
@@ -100,7 +100,10 @@ ScreenVertex ToScreen(const TriangleSetup& s, const ClipVertex& v) {
           v.g * 255,
           v.b * 255,
           v.a,
-          v.fog};
+          v.fog,
+          v.u * invW,
+          v.v * invW,
+          invW};
 }
 
 // Twice the signed area: positive for a polygon clockwise on screen (y grows downwards).
@@ -114,18 +117,19 @@ float SignedArea(const ScreenVertex* p, int count) {
   return static_cast<float>(area);
 }
 
-constexpr int kAttributes = 6;  // z, r, g, b, a, fog
+constexpr int kAttributes = 9;  // z, r, g, b, a, fog, u / w, v / w, 1 / w
 void AttributesOf(const ScreenVertex& v, float out[kAttributes]) {
   out[0] = v.z, out[1] = v.r, out[2] = v.g, out[3] = v.b, out[4] = v.a, out[5] = v.fog;
+  out[6] = v.uw, out[7] = v.vw, out[8] = v.q;
 }
 
 Span SpanAt(int y, int x0, int x1, const float value[kAttributes], const float step[kAttributes]) {
   Span span;
   span.y = y, span.x0 = x0, span.x1 = x1;
   span.z = value[0], span.r = value[1], span.g = value[2], span.b = value[3], span.a = value[4];
-  span.fog = value[5];
+  span.fog = value[5], span.uw = value[6], span.vw = value[7], span.q = value[8];
   span.dz = step[0], span.dr = step[1], span.dg = step[2], span.db = step[3], span.da = step[4];
-  span.dfog = step[5];
+  span.dfog = step[5], span.duw = step[6], span.dvw = step[7], span.dq = step[8];
   return span;
 }
 
