@@ -74,6 +74,14 @@ class RasterTest : public SurfaceFormats {
     device_->SetRenderState(kRenderLighting, 0);
   }
 
+  // Releases the device and every surface made so far (before making them again in a loop).
+  void DropDevice() {
+    if (device_) device_->Release();
+    device_ = nullptr;
+    for (Surface* s : made_) s->Release();
+    made_.clear();
+  }
+
   VertexBuffer* Buffer(const std::vector<Vertex>& vertices) {
     VertexBuffer* buffer = nullptr;
     EXPECT_EQ(device_->CreateVertexBuffer({0, kFvfVertex, static_cast<int>(vertices.size())}, buffer),

@@ -63,8 +63,7 @@ struct DepthCase {
 TEST_P(RasterGeometry, NearerQuadWinsWhateverTheOrderAndWithoutZTheLaterOne) {
   for (const DepthCase c : {DepthCase{16, true}, DepthCase{32, true}, DepthCase{16, false}}) {
     for (bool nearFirst : {true, false}) {
-      if (device_) device_->Release();
-      made_.clear();
+      DropDevice();
       MakeDevice(c.zDepth);
       device_->SetRenderState(kRenderZEnable, c.zEnable ? 1 : 0);
       auto drawNear = [&] {

@@ -79,9 +79,7 @@ TEST_P(RasterLighting, LightsFollowTheFormula) {
     ASSERT_EQ(Draw(Quad(-1, -1, 1, 1, 50, c.normalLength)), DisplayResult::Ok);
     const auto value = static_cast<uint8_t>(std::lround(c.expected * 255));
     EXPECT_TRUE(ColourIs(32, 24, {value, value, value})) << c.name;
-    device_->Release();
-    device_ = nullptr;
-    made_.clear();
+    DropDevice();
   }
 }
 
@@ -158,9 +156,7 @@ TEST_P(RasterLighting, LinearFogFromZeroToItsEnd) {
   ASSERT_EQ(Draw(Quad(-1, -1, 1, 1, 150)), DisplayResult::Ok);
   EXPECT_TRUE(ColourIs(32, 24, {0, 0, 255}));
   // The weak device has no fog: the same draw shows the object's colour.
-  device_->Release();
-  device_ = nullptr;
-  made_.clear();
+  DropDevice();
   Device3DConfiguration().devices = {Device3DConfig::WeakSoftwareDevice()};
   MakeDevice();
   device_->SetTransform(kTransformProjection, FlatProjection(1000));
@@ -199,9 +195,7 @@ TEST_P(RasterLighting, BlendFactorsOverMidGrey) {
     ASSERT_EQ(Draw(Quad(-1, -1, 1, 1, 0.5f)), DisplayResult::Ok);
     const auto value = static_cast<uint8_t>(std::lround(std::min(c.expected, 1.0f) * 255));
     EXPECT_TRUE(ColourIs(32, 24, {value, value, value}, 2)) << c.source << "," << c.destination;
-    device_->Release();
-    device_ = nullptr;
-    made_.clear();
+    DropDevice();
   }
 }
 

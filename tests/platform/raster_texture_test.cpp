@@ -64,9 +64,7 @@ TEST_P(RasterTexture, AddressModesRepeatReflectOrStretch) {
       EXPECT_TRUE(ColourIs(8 + 16 * quarter, 24, c.quarters[quarter], 0))
           << "mode " << c.mode << " quarter " << quarter;
     }
-    device_->Release();
-    device_ = nullptr;
-    made_.clear();
+    DropDevice();
   }
 }
 
