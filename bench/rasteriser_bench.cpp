@@ -106,7 +106,8 @@ void SmallLitTriangles(benchmark::State& state) {
 }
 BENCHMARK(SmallLitTriangles)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
-// One screen-filling quad, Z tested and written; with fog when the second argument is 1.
+// One screen-filling quad, Z tested and written; with fog when the second argument is 1, with a
+// 64 x 64 texture sampled by point (wrapped four times across) when the third is 1.
 void FullScreenFill(benchmark::State& state) {
   Target target(static_cast<int>(state.range(0)));
   target.device->SetRenderState(kRenderLighting, 0);
@@ -115,10 +116,18 @@ void FullScreenFill(benchmark::State& state) {
     target.device->SetRenderState(kRenderFogVertexMode, kFogLinear);
     target.device->SetRenderState(kRenderFogEnd, FloatBits(100));
   }
+  Surface* texture = nullptr;
+  if (state.range(2) == 1) {
+    Surface::Create({64, 64, PixelFormat::X8R8G8B8, kCapsTexture}, texture);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) texture->SetPixelAt(x, y, static_cast<uint32_t>(x * 4 << 16 | y * 4));
+    }
+    target.device->SetTexture(0, texture);
+  }
   const std::vector<Vertex> quad = {{-1, 1, 50, 0, 0, -1, 0, 0},
-                                    {1, 1, 50, 0, 0, -1, 0, 0},
-                                    {1, -1, 50, 0, 0, -1, 0, 0},
-                                    {-1, -1, 50, 0, 0, -1, 0, 0}};
+                                    {1, 1, 50, 0, 0, -1, 4, 0},
+                                    {1, -1, 50, 0, 0, -1, 4, 4},
+                                    {-1, -1, 50, 0, 0, -1, 0, 4}};
   const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
   VertexBuffer* buffer = target.Buffer(quad);
   for (auto _ : state) {
@@ -129,12 +138,16 @@ void FullScreenFill(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
   buffer->Release();
+  target.device->SetTexture(0, nullptr);
+  if (texture) texture->Release();
 }
 BENCHMARK(FullScreenFill)
-    ->Args({16, 0})
-    ->Args({32, 0})
-    ->Args({16, 1})
-    ->Args({32, 1})
+    ->Args({16, 0, 0})
+    ->Args({32, 0, 0})
+    ->Args({16, 1, 0})
+    ->Args({32, 1, 0})
+    ->Args({16, 0, 1})
+    ->Args({32, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 void HelperMultiplyMatrices(benchmark::State& state) {
