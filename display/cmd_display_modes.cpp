@@ -6,9 +6,9 @@
 #include "display/display_commands.h"
 #include "display/display_modes.h"
 #include "display/display_state.h"
-#include "io/checklist.h"
 #include "platform/display/display_device.h"
 #include "resources/command_ids.h"
+#include "runtime/checklist.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"
 

@@ -3,9 +3,9 @@
 // numbers 1 to 512, so every entry a listing holds can be read (the 512th too).
 #include <cstdint>
 
-#include "io/checklist.h"
 #include "io/io_commands.h"
 #include "resources/command_ids.h"
+#include "runtime/checklist.h"
 #include "runtime/command_dispatch.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "io/checklist.h"
 #include "io/io_commands.h"
 #include "platform/display/fonts.h"
 #include "resources/command_ids.h"
+#include "runtime/checklist.h"
 #include "runtime/command_dispatch.h"
 
 namespace qm {

@@ -1,10 +1,10 @@
 // The io subsystem's record.
 #include "io/io_subsystem.h"
 
-#include "io/checklist.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
 #include "platform/input_devices.h"
+#include "runtime/checklist.h"
 #include "runtime/frame_services.h"
 #include "runtime/run_loop.h"
 

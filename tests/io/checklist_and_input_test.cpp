@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "io/checklist.h"
 #include "io/input_state.h"
 #include "io/io_subsystem.h"
 #include "platform/headless/scripted_devices.h"
@@ -12,6 +11,7 @@
 #include "platform/input_devices.h"
 #include "platform/keys.h"
 #include "platform/window.h"
+#include "runtime/checklist.h"
 #include "runtime/frame_services.h"
 
 namespace qm {

@@ -1,5 +1,5 @@
 // The checklist shared by the PERFORM CHECKLIST commands.
-#include "io/checklist.h"
+#include "runtime/checklist.h"
 
 namespace qm {
 
