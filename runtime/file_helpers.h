@@ -1,16 +1,10 @@
-// File tests and copies used by the runtime core and the media commands. Names are the program's
-// (Windows-style, any case); a name that a stand-alone program carries packed resolves to its
-// unpacked copy first.
+// File tests and copies used by the runtime core and every media subsystem. Names are the
+// program's (Windows-style, any case); a name that a stand-alone program carries packed resolves
+// to its unpacked copy first, through ResolveMediaPath (runtime/packed_files.h).
 #pragma once
 #include <string>
 
 namespace qm {
-
-// Maps a file name to the host file of its packed copy ("" when it is not packed). `ending` is
-// the name's extension, as the packed lookup asks for it.
-using PackedNameResolver = std::string (*)(const std::string& name, const std::string& ending);
-// Installs the packed-file lookup (nullptr: no pack, every name is the real file).
-void SetPackedNameResolver(PackedNameResolver resolver);
 
 // True when the file (after the packed lookup) opens for reading.
 bool FileExists(const std::string& name);

@@ -1,14 +1,13 @@
 // File tests and copies (see file_helpers.h).
-#include "io/file_helpers.h"
+#include "runtime/file_helpers.h"
 
 #include "platform/byte_reader.h"
 #include "platform/files.h"
+#include "runtime/packed_files.h"
 #include "runtime/runtime_errors.h"
 
 namespace qm {
 namespace {
-
-PackedNameResolver gPackedResolver = nullptr;
 
 std::string EndingOf(const std::string& name) {
   const size_t dot = name.find_last_of('.');
@@ -17,18 +16,10 @@ std::string EndingOf(const std::string& name) {
   return name.substr(dot + 1);
 }
 
-// The host path to open for a program's file name.
-std::string HostFileName(const std::string& name) {
-  if (gPackedResolver != nullptr) {
-    std::string unpacked = gPackedResolver(name, EndingOf(name));
-    if (!unpacked.empty()) return unpacked;
-  }
-  return platform::ResolvePath(name);
-}
+// The host path to open for a program's file name: its packed copy, else the real file.
+std::string HostFileName(const std::string& name) { return ResolveMediaPath(name, EndingOf(name)); }
 
 }  // namespace
-
-void SetPackedNameResolver(PackedNameResolver resolver) { gPackedResolver = resolver; }
 
 bool FileExists(const std::string& name) {
   if (name.empty()) return false;
