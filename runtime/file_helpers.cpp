@@ -1,7 +1,10 @@
 // File tests and copies (see file_helpers.h).
 #include "runtime/file_helpers.h"
 
+#include <cstdint>
+
 #include "platform/byte_reader.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "runtime/packed_files.h"
 #include "runtime/runtime_errors.h"
@@ -43,6 +46,31 @@ bool DeleteFileIfExists(const std::string& name) {
 
 bool PathExists(const std::string& path) {
   return !path.empty() && (platform::FolderExists(path) || platform::FileExists(path));
+}
+
+int32_t GetFileSizeCmd(const std::string& name) {
+  if (!FileExists(name)) return 0;
+  const int64_t size = platform::FileSizeOf(HostFileName(name));
+  return size < 0 || size > INT32_MAX ? 0 : static_cast<int32_t>(size);
+}
+
+int32_t IsReadOnlyFile(const std::string& name) {
+  return (platform::AttributesOf(HostFileName(name)) & platform::kAttributeReadOnly) != 0 ? 1 : 0;
+}
+
+bool MakeFile(const std::string& name) { return platform::MakeNewFile(platform::ResolvePath(name)); }
+
+bool MoveFileCmd(const std::string& source, const std::string& target) {
+  return platform::MoveNoReplace(platform::ResolvePath(source), platform::ResolvePath(target));
+}
+
+bool MakeDirectory(const std::string& path) { return platform::MakeFolder(platform::ResolvePath(path)); }
+
+bool DeleteDirectory(const std::string& path) {
+  if (!PathExists(path)) return false;
+  const std::string host = platform::ResolvePath(path);
+  if (!platform::FolderExists(host)) return true;  // a file: nothing is deleted, nothing raised
+  return platform::RemoveFolderTree(host);
 }
 
 }  // namespace qm
