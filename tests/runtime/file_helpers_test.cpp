@@ -108,5 +108,14 @@ TEST_F(FileHelpersTest, PathExistsForFilesAndFolders) {
   EXPECT_FALSE(PathExists(At("Temp")));
 }
 
+// A size that does not fit 31 bits answers 0, not its low bits.
+TEST_F(FileHelpersTest, FileSizeOfAFileTooLargeForAnIntegerIsZero) {
+  const std::string command = "truncate -s 5G '" + At("big.bin") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(GetFileSizeCmd(At("big.bin")), 0);
+  EXPECT_EQ(GetFileSizeCmd(At("Media.BMP")), 7);
+  EXPECT_EQ(GetFileSizeCmd(At("missing")), 0);
+}
+
 }  // namespace
 }  // namespace qm
