@@ -4,6 +4,7 @@
 #include "io/input_state.h"
 #include "io/io_commands.h"
 #include "platform/input_devices.h"
+#include "platform/launched_process.h"
 #include "runtime/checklist.h"
 #include "runtime/frame_services.h"
 #include "runtime/run_loop.h"
@@ -41,11 +42,23 @@ class DeviceInputServices : public InputServices {
 
 DeviceInputServices gInputServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily};
+// Launched programs for the run loop: the kept one is polled while the display is not ready.
+class LaunchedProgramServices : public FileServices {
+ public:
+  void PollLaunchedProcess() override { platform::PollKeptProcess(); }
+};
+
+LaunchedProgramServices gFileServices;
+
+constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily,
+                                                &kFileSystemFamily};
+
+// Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
+void ResetFilesForRun() { platform::ForgetKeptProcess(); }
 
 void ResetInputForRun() {
   ResetChecklist();
+  ResetFilesForRun();
   ResetMouseState(Services().display->DisplayWidth(), Services().display->DisplayHeight());
   WaitButtonSeen = 0;
 }
@@ -55,6 +68,8 @@ constexpr Subsystem IoSubsystem() {
   io.name = "io";
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
+  io.runEnd = CloseFileSearch;
+  io.services.files = &gFileServices;
   io.services.input = &gInputServices;
   return io;
 }
