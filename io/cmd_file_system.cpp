@@ -79,8 +79,8 @@ void PrintLine(const std::string& text) {
 // The one mapped drive: drive letters all stand for one root, which programs know as "C:".
 const char* const kDriveName = "C:";
 
-// Writes one checklist entry. The lead switches this to ChecklistAppend once io/checklist.h has
-// it: a full list (512) takes nothing more, texts are cut to 255 characters.
+// Writes one checklist entry with its value A: a full list (512) takes nothing more, texts are
+// cut to 255 characters.
 bool AppendFileChecklistEntry(const std::string& text, int32_t valueA) {
   ChecklistEntry* entry = ChecklistAppend(text);
   if (entry == nullptr) return false;
