@@ -12,6 +12,7 @@ test_packages=(
   imagemagick netpbm ffmpeg                   # test images and media made at test time
   fonts-dejavu-core fonts-liberation2         # fonts for the text-drawing tests
   lua5.4 valgrind python3                     # benchmarks side by side and instruction counts
+  luajit brandy yabasic                       # the other peers of the side-by-side benchmark
 )
 
 exec "$root/scripts/setup.sh" "${test_packages[@]}"
