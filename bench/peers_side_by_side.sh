@@ -79,8 +79,10 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[in
 
 printf '%-10s' workload
 for peer in "${names[@]}"; do printf ' %10s' "$peer"; done
-for peer in "${names[@]:1}"; do printf ' %10s' "$peer/lua"; done
-for peer in "${names[@]:2}"; do printf ' %12s' "qm/$peer"; done
+# A ratio column is as wide as its heading.
+width() { local w=${#1}; echo $((w < 10 ? 10 : w)); }
+for peer in "${names[@]:1}"; do printf ' %*s' "$(width "$peer/lua")" "$peer/lua"; done
+for peer in "${names[@]:2}"; do printf ' %*s' "$(width "qm/$peer")" "qm/$peer"; done
 printf '\n'
 for name in "${workloads[@]}"; do
   printf '%-10s' "$name"
@@ -89,9 +91,11 @@ for name in "${workloads[@]}"; do
     med[$peer]=$(echo "${times[$peer.$name]}" | median)
     printf ' %10.3f' "${med[$peer]}"
   done
-  for peer in "${names[@]:1}"; do printf ' %10.2f' "$(echo "${med[$peer]} / ${med[lua5.4]}" | bc -l)"; done
+  for peer in "${names[@]:1}"; do
+    printf ' %*.2f' "$(width "$peer/lua")" "$(echo "${med[$peer]} / ${med[lua5.4]}" | bc -l)"
+  done
   for peer in "${names[@]:2}"; do
-    printf ' %12.2f' "$(echo "${med[quillmoor]} / ${med[$peer]}" | bc -l)"
+    printf ' %*.2f' "$(width "qm/$peer")" "$(echo "${med[quillmoor]} / ${med[$peer]}" | bc -l)"
   done
   printf '\n'
 done
