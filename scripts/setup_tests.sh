@@ -13,6 +13,7 @@ test_packages=(
   lame twolame mpg123                         # MPEG audio fixtures made at test time, and the reference decoder
   fonts-dejavu-core fonts-liberation2         # fonts for the text-drawing tests
   lua5.4 valgrind python3                     # benchmarks side by side and instruction counts
+  luajit brandy yabasic                       # the other peers of the side-by-side benchmark
 )
 
 exec "$root/scripts/setup.sh" "${test_packages[@]}"
