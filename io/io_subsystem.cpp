@@ -50,8 +50,8 @@ class LaunchedProgramServices : public FileServices {
 
 LaunchedProgramServices gFileServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily,
-                                                &kFileSystemFamily};
+constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
+                                                &kJoystickFamily, &kFileSystemFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
