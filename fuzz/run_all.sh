@@ -85,7 +85,7 @@ summarise() {
   execs=$(for log in "$folder"/log.*; do
     sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1
   done | awk '{s += $1} END {print s + 0}')
-  last=$(cat "$folder"/log.* 2>/dev/null | grep -E '^#[0-9]+.*cov:' | tail -1)
+  last=$(cat "$folder"/log.* 2>/dev/null | grep -E '^#[0-9]+.*cov:' | tail -1 || true)
   findings=$(find "$folder/artifacts" -type f -regex '.*/\(crash\|leak\|timeout\|oom\)-.*' | wc -l)
   slow=$(find "$folder/artifacts" -type f -name 'slow-unit-*' | wc -l)
   printf '%-24s %6s %11s %7s %7s %7s %8s %5s\n' "$target" "${seconds}s" "$execs" \
