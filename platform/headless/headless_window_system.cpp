@@ -288,6 +288,8 @@ void ScriptKeyUp(int virtualKey) {
   gHeadless.Add(MakeMessage(kMsgKeyUp, static_cast<uint64_t>(virtualKey)), LeftSideOf(virtualKey));
 }
 
+uint8_t CharacterTypedByKey(int virtualKey) { return platform::CharacterOfKey(virtualKey, false); }
+
 void ScriptKeyPress(int virtualKey) {
   ScriptKeyDown(virtualKey, CharacterOfKey(virtualKey, gHeadless.shiftDown_));
   ScriptKeyUp(virtualKey);
