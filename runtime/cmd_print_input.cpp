@@ -108,9 +108,9 @@ Pc CmdPrintText(Pc at) {
   return in.Next();
 }
 
-// PRINT alone: an empty line.
+// PRINT alone: a single blank, drawn and in the transcript, and the next line.
 Pc CmdPrint(Pc at) {
-  PrintText({}, true);
+  PrintText(" ", true);
   return at + 1;
 }
 

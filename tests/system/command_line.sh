@@ -79,7 +79,7 @@ check "-x play sound: log" "The command PLAY SOUND is not part of this build yet
 # Headless, what PRINT and PRINTC write goes to standard output: one line per PRINT.
 printf 'printc "a"\r\nprintc 1\r\nprint 2.5\r\nprint\r\nprint "b"\r\nend\r\nprint "never"\r\n' > prints.qma
 QUILLMOOR_HEADLESS=1 "$quillmoor" -x prints.qma > printed.txt; check "-x prints: status" 0 $?
-check "-x prints: standard output" "$(printf 'a12.5\n\nb')" "$(cat printed.txt)"
+check "-x prints: standard output" "$(printf 'a12.5\n \nb')" "$(cat printed.txt)"
 check "-x prints: lines" 3 "$(wc -l < printed.txt)"
 
 # Headless, INPUT, WAIT KEY and SUSPEND FOR KEY type from standard input (a line end is Enter);
