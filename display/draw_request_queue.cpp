@@ -13,6 +13,7 @@
 #include "display/image_files/image_files.h"
 #include "display/images.h"
 #include "display/sprites.h"
+#include "display/text_state.h"
 #include "platform/display/surface.h"
 #include "runtime/interpreter.h"
 #include "runtime/run_loop.h"
@@ -150,11 +151,23 @@ struct Target {
 
 Target gTarget;
 
-// The ink at the start of the last replay pass, and whether requests of that pass are still
-// queued for their second replay (a flip chain): those come first in the queue, so the next pass
-// starts from the same ink and both buffers receive the same picture.
-InkColourSet gInkAtPassStart;
-bool gRequestsLeftForNextPass = false;
+// What the replay of a frame's requests starts from: the ink and the text setting. In a flip
+// chain a frame's requests replay once into each buffer, in two passes; in the second they come
+// first in the queue, before the next frame's, so each pass puts back the state their first
+// replay started from, and both buffers receive the same picture.
+struct ReplayStart {
+  InkColourSet ink;
+  TextReplayState text;
+};
+ReplayStart gLeftRequestsStart;
+// Requests at the head of the queue already replayed once, waiting for their second replay.
+int32_t gRequestsLeftForNextPass = 0;
+
+ReplayStart CurrentReplayStart() { return {InkColours, SaveTextReplayState()}; }
+void PutBackReplayStart(const ReplayStart& start) {
+  InkColours = start.ink;
+  RestoreTextReplayState(start.text);
+}
 
 // False when the surface cannot be drawn on (none, lost, compressed).
 bool SelectTarget(platform::Surface* surface) {
@@ -420,10 +433,11 @@ void QueueTextRequest(int32_t code, int32_t x, int32_t y, std::string_view text,
   }
 }
 
-void QueueSetting(int32_t code) { TakeRequest(code, 1); }
+// Text settings replay in both passes of a flip chain, like the INK before the text they set up.
+void QueueSetting(int32_t code) { TakeDrawing(code); }
 
 void QueueTextSetting(int32_t code, int32_t x, int32_t word0, std::string_view text) {
-  if (DrawRequest* r = TakeRequest(code, 1)) {
+  if (DrawRequest* r = TakeDrawing(code)) {
     r->x = x;
     StoreText(*r, text);
     if (text.empty()) StoreRequestWord(*r, 0, word0);
@@ -553,20 +567,22 @@ void ForgetQueuedSurface(const platform::Surface* surface) {
 void ProcessDrawRequests() {
   if (gScreen.backBuffer == nullptr || !DrawRequestQueue.Exists() || AppActiveFlag != 1) return;
   gTarget = Target{};
-  if (gRequestsLeftForNextPass) InkColours = gInkAtPassStart;
-  gInkAtPassStart = InkColours;
-  DrawRequestQueue.ForEachUsed([](int32_t index) {
+  if (gRequestsLeftForNextPass > 0) PutBackReplayStart(gLeftRequestsStart);
+  int32_t replayed = 0;
+  DrawRequestQueue.ForEachUsed([&replayed](int32_t index) {
+    // The first request of this frame's own: its second pass starts from here.
+    if (replayed++ == gRequestsLeftForNextPass) gLeftRequestsStart = CurrentReplayStart();
     DrawRequest& request = DrawRequestQueue[index];
     --request.repeatCount;
     ReplayAsQueuingCommand(request);
     if (request.repeatCount <= 0) DrawRequestQueue.Release(index);
   });
-  gRequestsLeftForNextPass = DrawRequestQueue.UsedCount() > 0;
+  gRequestsLeftForNextPass = DrawRequestQueue.UsedCount();
   gTarget = Target{};
 }
 
 void ClearDrawRequests() {
-  gRequestsLeftForNextPass = false;
+  gRequestsLeftForNextPass = 0;
   if (!DrawRequestQueue.Exists()) return;
   DrawRequestQueue.ForEachUsed([](int32_t index) { DrawRequestQueue.Release(index); });
 }
@@ -577,7 +593,7 @@ void ResetDrawQueueForRun() {
   const platform::PixelFormat format =
       gScreen.backBuffer != nullptr ? gScreen.backBuffer->Format() : platform::PixelFormat::R5G6B5;
   SetInkColours(PackingOf(format), 0, kWhite);
-  gRequestsLeftForNextPass = false;
+  gRequestsLeftForNextPass = 0;
   gTarget = Target{};
 }
 
