@@ -5,7 +5,9 @@
 #include "display/draw_request_queue.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "display/bitmaps.h"
@@ -448,6 +450,11 @@ void QueueTextSetting(int32_t code, int32_t x, int32_t word0, std::string_view t
 
 namespace {
 
+int32_t ClampedDifference(int32_t to, int32_t from) {
+  const int64_t difference = static_cast<int64_t>(to) - from;
+  return static_cast<int32_t>(std::clamp<int64_t>(difference, INT32_MIN, INT32_MAX));
+}
+
 DrawRequest* TakeForBitmap(int32_t code, int32_t number) {
   DrawRequest* r = TakeRequest(code, RepeatForBitmap(number));
   if (r != nullptr) r->number = number;
@@ -522,8 +529,10 @@ void QueueGetImage(int32_t imageIndex, int32_t x1, int32_t y1, int32_t x2, int32
     r->y2 = y2;
     StoreRequestWord(*r, 0, textureFlag);
   }
-  ImageTable[imageIndex].width = x2 - x1;
-  ImageTable[imageIndex].height = y2 - y1;
+  // Corners far apart differ by more than an int holds: the size is worked out in 64 bits and
+  // held to the int range (the replay refuses such an area anyway).
+  ImageTable[imageIndex].width = ClampedDifference(x2, x1);
+  ImageTable[imageIndex].height = ClampedDifference(y2, y1);
 }
 
 void QueuePasteImage(int32_t imageIndex, int32_t x, int32_t y, bool transparent) {
