@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/runtime_subsystems.h"
-#include "io/file_helpers.h"
 #include "platform/files.h"
 #include "platform/large_page_heap.h"
 #include "platform/message_box.h"
@@ -40,12 +39,6 @@ std::string StartupSettingsFile() {
   std::string packed = "setup.ini";
   if (ResolvePackedFileName(packed, "dat")) return packed;
   return ProgramFolderFile("setup.ini");
-}
-
-// The file helpers' way to the packed copies (the media commands test and copy files there).
-std::string PackedCopyPath(const std::string& name, const std::string& ending) {
-  std::string copy = name;
-  return ResolvePackedFileName(copy, ending) ? copy : std::string();
 }
 
 int ReportRun(const RunOutcome& run) {
@@ -80,7 +73,6 @@ int RunStandalone() {
   if (!LoadPackedFileTable("/proc/self/exe", &error)) {
     return Refuse("this executable holds no program (" + error + ")");
   }
-  SetPackedNameResolver(PackedCopyPath);
   const PackedFileTable& pack = *PackedFileTableInstance();
   const auto program = ReadCompiledProgramFile(pack.Data(pack.Entries().front()), &error);
   if (!program) return Refuse(error);

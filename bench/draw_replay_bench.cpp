@@ -1,5 +1,6 @@
 // Replay of one frame's draw requests onto a 640x480 back buffer at 16 and 32 bits: 32,000 DOTs,
-// 1,000 full-width LINEs, 200 CIRCLEs of radius 200, and 1,000 TEXTs of 40 characters. Each
+// 1,000 full-width LINEs, 200 CIRCLEs of radius 200, 1,000 TEXTs of 40 characters, 10,000 32x32
+// BOXes, and 10 CLSs (the whole screen, which is one full-size filled box each). Each
 // iteration queues the frame's requests and replays them; the queue's records are reused.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,7 @@
 namespace qm {
 namespace {
 
-enum class Workload { Dots, Lines, Circles, Texts };
+enum class Workload { Dots, Lines, Circles, Texts, Boxes, Clears };
 
 void QueueFrame(Workload workload) {
   switch (workload) {
@@ -32,6 +33,15 @@ void QueueFrame(Workload workload) {
       for (int32_t i = 0; i < 1000; ++i) QueueTextRequest(kDrawText, (i * 13) % 400, (i * 11) % 460, text);
       break;
     }
+    case Workload::Boxes:
+      for (int32_t i = 0; i < 10000; ++i) {
+        const int32_t x = (i * 37) % 608, y = (i * 23) % 448;
+        QueueBox(x, y, x + 31, y + 31);
+      }
+      break;
+    case Workload::Clears:
+      for (int32_t i = 0; i < 10; ++i) QueueClearScreen();
+      break;
   }
 }
 
@@ -69,6 +79,10 @@ void BM_Circles16(benchmark::State& s) { ReplayFrame(s, Workload::Circles, platf
 void BM_Circles32(benchmark::State& s) { ReplayFrame(s, Workload::Circles, platform::PixelFormat::X8R8G8B8); }
 void BM_Texts16(benchmark::State& s) { ReplayFrame(s, Workload::Texts, platform::PixelFormat::R5G6B5); }
 void BM_Texts32(benchmark::State& s) { ReplayFrame(s, Workload::Texts, platform::PixelFormat::X8R8G8B8); }
+void BM_Boxes16(benchmark::State& s) { ReplayFrame(s, Workload::Boxes, platform::PixelFormat::R5G6B5); }
+void BM_Boxes32(benchmark::State& s) { ReplayFrame(s, Workload::Boxes, platform::PixelFormat::X8R8G8B8); }
+void BM_Clears16(benchmark::State& s) { ReplayFrame(s, Workload::Clears, platform::PixelFormat::R5G6B5); }
+void BM_Clears32(benchmark::State& s) { ReplayFrame(s, Workload::Clears, platform::PixelFormat::X8R8G8B8); }
 
 BENCHMARK(BM_Dots16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Dots32)->Unit(benchmark::kMicrosecond);
@@ -78,6 +92,10 @@ BENCHMARK(BM_Circles16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Circles32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Texts16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Texts32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Boxes16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Boxes32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clears16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clears32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qm

@@ -1,11 +1,13 @@
 #!/bin/bash
 # CPU time of the five peer workloads (../shared/bench-peers): Quillmoor beside Lua 5.4, and beside
-# brandy and yabasic when they are installed, interleaved in one run on one machine.
+# LuaJIT with its JIT off (its plain interpreter, `luajit -joff`), brandy and yabasic when they are
+# installed, interleaved in one run on one machine.
 #   bench/peers_side_by_side.sh BUILD_DIR [ROUNDS] [STARTS]
 # (BENCH_PEERS names the workloads' folder when it is not ../shared/bench-peers beside the checkout.)
 # Every round runs each workload once on each peer, so all peers see the same machine load. Each
 # run's result is checked (a wrong result stops the script), then the script prints per workload
-# the median CPU seconds (user + system) of ROUNDS runs (5 by default) and each peer's ratio to Lua.
+# the median CPU seconds (user + system) of ROUNDS runs (5 by default), each peer's ratio to Lua,
+# and Quillmoor's ratio to each other peer.
 #
 # The Quillmoor programs run unchanged through `quillmoor -x` headless, which writes what they print
 # to standard output: the result, then the milliseconds of the timed part.
@@ -33,6 +35,10 @@ declare -A qmPrinted=([intloop]=250493 [floatmath]=469512 [fib]=7856720 [arrays]
 names=(lua5.4 quillmoor)
 declare -A runner=([lua5.4]="lua5.4 $peers/lua/%s.lua"
                    [quillmoor]="env QUILLMOOR_HEADLESS=1 $quillmoor -x $peers/qm/%s.qma")
+if command -v luajit > /dev/null; then
+  names+=(luajit-joff)
+  runner[luajit-joff]="luajit -joff $peers/lua/%s.lua"
+fi
 if command -v brandy > /dev/null; then
   names+=(brandy)
   runner[brandy]="env SDL_VIDEODRIVER=dummy brandy -quit $peers/bbc/%s.bbc"
@@ -73,7 +79,10 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[in
 
 printf '%-10s' workload
 for peer in "${names[@]}"; do printf ' %10s' "$peer"; done
-for peer in "${names[@]:1}"; do printf ' %10s' "$peer/lua"; done
+# A ratio column is as wide as its heading.
+width() { local w=${#1}; echo $((w < 10 ? 10 : w)); }
+for peer in "${names[@]:1}"; do printf ' %*s' "$(width "$peer/lua")" "$peer/lua"; done
+for peer in "${names[@]:2}"; do printf ' %*s' "$(width "qm/$peer")" "qm/$peer"; done
 printf '\n'
 for name in "${workloads[@]}"; do
   printf '%-10s' "$name"
@@ -82,7 +91,12 @@ for name in "${workloads[@]}"; do
     med[$peer]=$(echo "${times[$peer.$name]}" | median)
     printf ' %10.3f' "${med[$peer]}"
   done
-  for peer in "${names[@]:1}"; do printf ' %10.2f' "$(echo "${med[$peer]} / ${med[lua5.4]}" | bc -l)"; done
+  for peer in "${names[@]:1}"; do
+    printf ' %*.2f' "$(width "$peer/lua")" "$(echo "${med[$peer]} / ${med[lua5.4]}" | bc -l)"
+  done
+  for peer in "${names[@]:2}"; do
+    printf ' %*.2f' "$(width "qm/$peer")" "$(echo "${med[quillmoor]} / ${med[$peer]}" | bc -l)"
+  done
   printf '\n'
 done
 echo "(median CPU seconds of $rounds runs, user + system)"

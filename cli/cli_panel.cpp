@@ -44,12 +44,9 @@ Surface* LoadCliBitmap(int32_t resourceId) {
   if (TheDisplay.directDraw == nullptr || bytes.empty()) return nullptr;
   platform::DibImage image;
   if (platform::DecodeBmpFile(bytes, image) != platform::DibError::None) return nullptr;
-  platform::SurfaceDesc desc;
-  desc.width = image.width;
-  desc.height = image.height;
-  desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-  Surface* surface = nullptr;
-  if (TheDisplay.directDraw->CreateSurfaceInDisplayFormat(desc, surface) != DisplayResult::Ok) return nullptr;
+  Surface* surface =
+      platform::NewSystemSurface(image.width, image.height, TheDisplay.directDraw->DisplayFormat());
+  if (surface == nullptr) return nullptr;
   platform::DrawDibImage(image, *surface, 0, 0);
   surface->SetColorKey({TransparentColourKey(), TransparentColourKey()});
   return surface;

@@ -84,20 +84,14 @@ char TypeOfExpression(CompileContext& context, std::string_view text) {
 // Splits at every `separator` outside double quotes and brackets.
 std::vector<std::string_view> SplitOutsideQuotesAndBrackets(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
-  bool inQuotes = false;
-  int32_t depth = 0;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') inQuotes = !inQuotes;
-    if (inQuotes) continue;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (depth == 0 && c == separator) {
+  ForEachOutsideQuotesAndBrackets(text, [&](std::size_t i) {
+    if (text[i] == separator) {
       pieces.push_back(text.substr(start, i - start));
       start = i + 1;
     }
-  }
+    return true;
+  });
   pieces.push_back(text.substr(start));
   return pieces;
 }

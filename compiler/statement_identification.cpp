@@ -175,8 +175,6 @@ std::string JoinWords(const std::vector<std::string>& words, std::size_t first, 
 int32_t SplitParameters(Parser& parser, std::string_view text, ParameterViews& out) {
   out.Clear();
   if (text.empty()) return 0;
-  bool inQuotes = false;
-  int32_t depth = 0;
   std::size_t start = 0;
   // A parameter is the text from its first non-blank character up to its comma; `trim` drops
   // the blanks before the comma. False for a parameter past the last one a list may have.
@@ -189,18 +187,9 @@ int32_t SplitParameters(Parser& parser, std::string_view text, ParameterViews& o
     start = end + 1;
     return out.Add(parameter);
   };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') inQuotes = !inQuotes;
-    if (inQuotes) continue;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (depth == 0 && c == ',' && !finish(i, true)) {
-      SetCompilerError(parser, kMsgTooManyParameters);
-      return -1;
-    }
-  }
-  if (!finish(text.size(), false)) {
+  const bool split =
+      ForEachOutsideQuotesAndBrackets(text, [&](std::size_t i) { return text[i] != ',' || finish(i, true); });
+  if (!split || !finish(text.size(), false)) {
     SetCompilerError(parser, kMsgTooManyParameters);
     return -1;
   }
@@ -218,17 +207,11 @@ int32_t SplitParameters(Parser& parser, std::string_view text, std::vector<std::
 }
 
 void ConvertPrintCommas(std::string& text) {
-  bool inQuotes = false;
-  int32_t depth = 0;
-  for (char& c : text) {
-    if (c == '"') inQuotes = !inQuotes;
-    if (inQuotes) continue;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (depth != 0) continue;
-    if (c == ':') return;
-    if (c == ',') c = ';';
-  }
+  ForEachOutsideQuotesAndBrackets(text, [&text](std::size_t i) {
+    if (text[i] == ':') return false;
+    if (text[i] == ',') text[i] = ';';
+    return true;
+  });
 }
 
 std::string CutWordsAtColon(std::vector<std::string>& words) {

@@ -33,6 +33,24 @@ void SplitStatementWords(std::string_view text, std::vector<std::string>& words)
 // The words joined with single blanks, from word `first` up to (not including) word `end`.
 std::string JoinWords(const std::vector<std::string>& words, std::size_t first, std::size_t end);
 
+// Calls `visit(i)` for each position i of `text` that lies outside double quotes and brackets
+// (a bracket inside quotes is text), until it returns false: the one scan behind every split at
+// a separator. False when `visit` stopped it.
+template <typename Visit>
+bool ForEachOutsideQuotesAndBrackets(std::string_view text, Visit visit) {
+  bool inQuotes = false;
+  int32_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') inQuotes = !inQuotes;
+    if (inQuotes) continue;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (depth == 0 && !visit(i)) return false;
+  }
+  return true;
+}
+
 // Splits a parameter text at the commas outside double quotes and brackets (brackets inside
 // quotes are text, not brackets). Leading blanks of a parameter are dropped, inner blanks kept.
 // Returns the number of parameters (0 for an empty text), or -1 with CompilerMessage 25 in the

@@ -142,15 +142,8 @@ bool AnimationStream::ConvertFrameInto(platform::Surface& surface) {
   platform::Surface* staging = &surface;
   if (surface.Format() != platform::PixelFormat::X8R8G8B8) {
     if (d.staging == nullptr) {
-      platform::SurfaceDesc desc;
-      desc.width = width_;
-      desc.height = height_;
-      desc.format = platform::PixelFormat::X8R8G8B8;
-      desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-      if (platform::Surface::Create(desc, d.staging) != platform::DisplayResult::Ok) {
-        d.staging = nullptr;
-        return false;
-      }
+      d.staging = platform::NewSystemSurface(width_, height_, platform::PixelFormat::X8R8G8B8);
+      if (d.staging == nullptr) return false;
     }
     staging = d.staging;
   }

@@ -6,9 +6,9 @@
 #include "display/display_commands.h"
 #include "display/display_modes.h"
 #include "display/display_state.h"
-#include "io/checklist.h"
 #include "platform/display/display_device.h"
 #include "resources/command_ids.h"
+#include "runtime/checklist.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"
 
@@ -34,23 +34,20 @@ bool CheckModeArguments(int32_t width, int32_t height, int32_t depth) {
 
 // The checklist holds 512 entries: modes beyond them are left out.
 Pc CmdPerformChecklistForDisplayModes(Pc at) {
-  Checklist.count = 0;
-  Checklist.hasValues = 1;
-  Checklist.hasStrings = 1;
+  ChecklistBegin(true, true);
   platform::DisplayDevice* display = TheDisplay.directDraw;
   if (display != nullptr) {
     for (const platform::DisplayMode& mode : display->EnumDisplayModes()) {
-      if (mode.bitsPerPixel < kLowestListedDepth || Checklist.count >= kChecklistEntries) continue;
-      ChecklistEntry& entry = Checklist.entries[static_cast<std::size_t>(Checklist.count)];
-      entry.a = mode.width;
-      entry.b = mode.height;
-      entry.c = mode.bitsPerPixel;
-      SetChecklistText(Checklist.count, std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" +
-                                            std::to_string(mode.bitsPerPixel));
-      ++Checklist.count;
+      if (mode.bitsPerPixel < kLowestListedDepth) continue;
+      ChecklistEntry* entry = ChecklistAppend(std::to_string(mode.width) + "x" + std::to_string(mode.height) +
+                                              "x" + std::to_string(mode.bitsPerPixel));
+      if (entry == nullptr) break;
+      entry->a = mode.width;
+      entry->b = mode.height;
+      entry->c = mode.bitsPerPixel;
     }
   }
-  Checklist.exists = display != nullptr ? 1 : 0;
+  ChecklistEnd(display != nullptr);
   return at + 1;
 }
 

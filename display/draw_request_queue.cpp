@@ -16,6 +16,7 @@
 #include "display/images.h"
 #include "display/sprites.h"
 #include "display/text_state.h"
+#include "platform/display/blit_loops.h"
 #include "platform/display/surface.h"
 #include "runtime/interpreter.h"
 #include "runtime/run_loop.h"
@@ -104,6 +105,7 @@ struct Target {
   platform::Surface* surface = nullptr;
   uint8_t* bits = nullptr;
   int32_t pitch = 0, width = 0, height = 0, bytes = 0;
+  platform::PixelFormat format = platform::PixelFormat::R5G6B5;
   PixelPacking packing;
 
   bool Contains(int32_t x, int32_t y) const {
@@ -139,15 +141,15 @@ struct Target {
     std::memcpy(&v, p, static_cast<std::size_t>(bytes));
     return v;
   }
-  // A filled rectangle, both corners inside; the part on the surface is drawn.
+  // A filled rectangle, both corners inside; the part on the surface is drawn by the platform's
+  // fill, which picks its row loop once for the whole rectangle.
   void FillBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t pixel) const {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, width - 1);
     y2 = std::min(y2, height - 1);
-    for (int32_t y = y1; y <= y2; ++y) {
-      for (int32_t x = x1; x <= x2; ++x) Put(x, y, pixel);
-    }
+    if (x1 > x2 || y1 > y2) return;
+    platform::FillPixels(format, {At(x1, y1), pitch, x2 - x1 + 1, y2 - y1 + 1, pixel});
   }
 };
 
@@ -180,6 +182,7 @@ bool SelectTarget(platform::Surface* surface) {
   const platform::PixelFormat format = surface->Format();
   gTarget.bytes = platform::BytesPerPixel(format);
   if (gTarget.bytes == 0) return false;
+  gTarget.format = format;
   gTarget.bits = surface->Row(0);
   gTarget.pitch = surface->Pitch();
   gTarget.width = surface->Width();

@@ -42,14 +42,8 @@ bool SizeOwnedImage(int32_t index, int32_t width, int32_t height) {
     image.exists = 0;
     image.surfaceWidth = image.surfaceHeight = 0;
     if (surfaceWidth < 1 || surfaceHeight < 1 || TheDisplay.directDraw == nullptr) return false;
-    platform::SurfaceDesc desc;
-    desc.width = surfaceWidth;
-    desc.height = surfaceHeight;
-    desc.caps = platform::kCapsOffscreenPlain | platform::kCapsSystemMemory;
-    if (TheDisplay.directDraw->CreateSurfaceInDisplayFormat(desc, owned) != platform::DisplayResult::Ok) {
-      owned = nullptr;
-      return false;
-    }
+    owned = platform::NewSystemSurface(surfaceWidth, surfaceHeight, TheDisplay.directDraw->DisplayFormat());
+    if (owned == nullptr) return false;
     const uint32_t key = TransparentColourKey();
     owned->SetColorKey({key, key});
     image.surfaceWidth = surfaceWidth;

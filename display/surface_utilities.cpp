@@ -7,8 +7,8 @@
 
 #include "display/display_state.h"
 #include "display/resource_bitmaps.h"
-#include "platform/display/checked_bytes.h"
 #include "display/surface_retry.h"
+#include "platform/display/checked_bytes.h"
 #include "platform/display/dib.h"
 #include "runtime/run_loop.h"
 #include "runtime/system_flags.h"

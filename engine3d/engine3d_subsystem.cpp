@@ -1,6 +1,7 @@
 // The 3D engine's record.
 #include "engine3d/engine3d_subsystem.h"
 
+#include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_tables.h"
 #include "runtime/frame_services.h"
 
@@ -16,8 +17,8 @@ class Engine3DCoreServices : public Engine3DServices {
 
 Engine3DCoreServices gEngine3DServices;
 
-// The command families the 3D engine registers (none yet).
-constexpr std::span<const CommandFamily* const> kEngine3DFamilies = {};
+// The command families the 3D engine registers.
+constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily};
 
 void ResetEngine3DForRun() { InitEngine3DData(); }
 void FreeEngine3DForRun() { FreeEngine3DData(); }

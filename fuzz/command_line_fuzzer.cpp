@@ -62,7 +62,10 @@ qm::Parser& TheParser() {
       return record;
     }();
     static std::vector<const qm::Subsystem*> list;
-    for (const qm::Subsystem* subsystem : qm::SystemSubsystems()) list.push_back(subsystem);
+    // The typed lines stand in for the command line's own overlay, which owns the same slot.
+    for (const qm::Subsystem* subsystem : qm::SystemSubsystems()) {
+      if (subsystem->services.commandLine == nullptr) list.push_back(subsystem);
+    }
     list.push_back(&typedLines);
     qm::InstallSubsystems(list);
     return new qm::Parser();

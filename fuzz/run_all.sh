@@ -19,7 +19,8 @@ build="${QM_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 out="${QM_FUZZ_OUT:-$(mktemp -d /tmp/quillmoor-fuzz.XXXXXX)}"
 image_formats="bmp dds jpg png tga tif pcx psd"
 all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_fuzzer
-  start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer"
+  start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer mpeg_fuzzer
+  it_sample_fuzzer device3d_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -40,9 +41,10 @@ target_options() {
     source_fuzzer) echo "-dict=$root/fuzz/basic.dict -max_len=16384" ;;
     words_fuzzer) echo "-dict=$root/fuzz/ini.dict -max_len=32768" ;;
     ini_fuzzer | start_args_fuzzer) echo "-dict=$root/fuzz/ini.dict -max_len=8192" ;;
-    dib_fuzzer | pack_fuzzer) echo "-max_len=4096" ;;
+    dib_fuzzer | pack_fuzzer | it_sample_fuzzer | device3d_fuzzer) echo "-max_len=4096" ;;
     program_file_fuzzer) echo "-max_len=16384" ;;
     image_* | avi_fuzzer) echo "-max_len=65536" ;;
+    mpeg_fuzzer) echo "-max_len=16384" ;;
   esac
 }
 target_seeds() {
@@ -83,7 +85,7 @@ summarise() {
   execs=$(for log in "$folder"/log.*; do
     sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1
   done | awk '{s += $1} END {print s + 0}')
-  last=$(cat "$folder"/log.* 2>/dev/null | grep -E '^#[0-9]+.*cov:' | tail -1)
+  last=$(cat "$folder"/log.* 2>/dev/null | grep -E '^#[0-9]+.*cov:' | tail -1 || true)
   findings=$(find "$folder/artifacts" -type f -regex '.*/\(crash\|leak\|timeout\|oom\)-.*' | wc -l)
   slow=$(find "$folder/artifacts" -type f -name 'slow-unit-*' | wc -l)
   printf '%-24s %6s %11s %7s %7s %7s %8s %5s\n' "$target" "${seconds}s" "$execs" \

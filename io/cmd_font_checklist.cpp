@@ -4,29 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "io/checklist.h"
 #include "io/io_commands.h"
 #include "platform/display/fonts.h"
 #include "resources/command_ids.h"
+#include "runtime/checklist.h"
 #include "runtime/command_dispatch.h"
 
 namespace qm {
 
 void FillFontChecklist(const std::vector<std::string>& families) {
   constexpr int32_t kMaxFontNames = 255;
-  Checklist.count = 0;
-  Checklist.hasValues = 0;
-  Checklist.hasStrings = 1;
+  ChecklistBegin(false, true);
   for (const std::string& family : families) {
     if (Checklist.count >= kMaxFontNames) break;
     bool listed = false;
     for (int32_t i = 0; i < Checklist.count && !listed; ++i)
       listed = Checklist.entries[static_cast<std::size_t>(i)].text == family;
-    if (listed) continue;
-    SetChecklistText(Checklist.count, family);
-    ++Checklist.count;
+    if (!listed) ChecklistAppend(family);
   }
-  Checklist.exists = Checklist.count > 0 ? 1 : 0;
+  ChecklistEnd(Checklist.count > 0);
 }
 
 namespace {

@@ -16,6 +16,12 @@ namespace qm {
 
 uint8_t WaitButtonSeen = 0;
 
+void ReadDevicesWhenStale() {
+  if (InputStaleFlag == 0) return;
+  InputStaleFlag = 0;
+  Services().input->ReadInputState();
+}
+
 namespace {
 
 // Keyboard scan codes of the keys the key queries name.
@@ -30,12 +36,6 @@ constexpr int kScanUp = 0xC8;
 constexpr int kScanLeft = 0xCB;
 constexpr int kScanRight = 0xCD;
 constexpr int kScanDown = 0xD0;
-
-void ReadDevicesWhenStale() {
-  if (InputStaleFlag == 0) return;
-  InputStaleFlag = 0;
-  Services().input->ReadInputState();
-}
 
 int32_t Down(int scanCode) { return KeyboardState[static_cast<std::size_t>(scanCode)] != 0 ? 1 : 0; }
 

@@ -1,6 +1,7 @@
 // Keyboard and mouse state as the key and mouse queries read it: one byte per keyboard scan code
-// (the DirectInput numbering programs use with SCANCODE and KEYSTATE) and the pointer state that
-// accumulates the mouse's motion. ReadInputState refreshes both from the devices.
+// (the numbering of the physical key that programs use with SCANCODE and KEYSTATE) and the pointer
+// state that accumulates the mouse's motion. ReadInputState refreshes both, and the joystick state
+// (joystick_state.h), from the input devices (platform/input_devices.h).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,7 +13,8 @@ inline constexpr int kScanCodes = 256;
 struct MouseStateRecord {
   int32_t x = 320, y = 240;                 // display pixels, kept inside the display
   int32_t z = 50;                           // wheel position, 0-99
-  int32_t moveX = 0, moveY = 0, moveZ = 0;  // motion summed since the last frame
+  int32_t moveX = 0, moveY = 0, moveZ = 0;  // x and y motion since the last frame, the wheel's since
+                                            // the start (120 a notch)
   uint16_t buttons = 0;                     // bit 0 left, 1 right, 2 and 3 the third and fourth buttons
 };
 
@@ -23,30 +25,31 @@ extern MouseStateRecord MouseState;
 // reading.
 struct InputDeviceReading {
   std::array<uint8_t, kScanCodes> keys{};
-  int32_t dx = 0, dy = 0, dz = 0;  // dz in wheel notches
+  int32_t dx = 0, dy = 0, dz = 0;  // dz in units of 120 a wheel notch
   uint16_t buttons = 0;
 };
 
 // What ReadInputState needs to know of its surroundings.
 struct InputReadContext {
+  bool inputActive = true;      // the main window is active
+  bool displayReady = true;     // the display's surfaces are usable
   bool readMouse = true;        // false while the editor or the dialog screen owns the input
   bool mouseFromDevice = true;  // the pointer is shown, or the program is not in a window
   int32_t displayWidth = 640;
   int32_t displayHeight = 480;
 };
 
-// Reads the devices: the default reader takes the keys from the platform's key state, the
-// buttons from the mouse keys and the motion from the platform's mouse motion (the mouse-move and
-// wheel messages of whichever window backend is in use). Tests may put a reader of their own.
+// Tests may put a reader of their own in place of the keyboard and mouse devices (which it then
+// never loses); nullptr gives the devices back.
 using InputDeviceReader = InputDeviceReading (*)();
-void SetInputDeviceReader(InputDeviceReader reader);  // nullptr restores the default
-InputDeviceReading ReadPlatformInputDevices();
+void SetInputDeviceReader(InputDeviceReader reader);
 
-// The scan code of a virtual key, 0 for a key without one.
-uint8_t ScanCodeOfVirtualKey(int virtualKey);
-
-// Updates KeyboardState and (when the context says so) MouseState from one reading.
-void ReadInputState(const InputReadContext& context);
+// Reads the devices, in this order: while input is inactive nothing, result 1; while the display
+// is not ready nothing, result 0; the keyboard; while the editor or its dialog owns the input
+// (readMouse false) nothing more; the mouse into MouseState, then the first joystick into
+// JoystickState. A device found lost is acquired again and read once more, and the result is then
+// 1; otherwise 0. States not read keep their last contents.
+int32_t ReadInputState(const InputReadContext& context);
 
 // The run-start mouse state: at the centre of the run's display (320, 240 at 640 x 480), wheel 50,
 // no buttons.

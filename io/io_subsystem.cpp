@@ -1,21 +1,26 @@
 // The io subsystem's record.
 #include "io/io_subsystem.h"
 
-#include "io/checklist.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
+#include "platform/input_devices.h"
+#include "platform/launched_process.h"
+#include "runtime/checklist.h"
 #include "runtime/frame_services.h"
 #include "runtime/run_loop.h"
 
 namespace qm {
 namespace {
 
-// Input devices for the run loop: the platform's keys and mouse into KeyboardState and
-// MouseState, the mouse read only while the program or the command line owns the input.
+// Input devices for the run loop: the platform's keys, mouse and joystick into KeyboardState,
+// MouseState and JoystickState, the mouse and the joystick read only while the program or the
+// command line owns the input; the devices acquired for each run.
 class DeviceInputServices : public InputServices {
  public:
   void ReadInputState() override {
     InputReadContext context;
+    context.inputActive = InputActiveFlag != 0;
+    context.displayReady = DisplayReadyFlag != 0;
     context.readMouse = InputModeReadsMouse(CurrentInputMode());
     context.mouseFromDevice = Services().display->MouseFollowsDevice();
     context.displayWidth = Services().display->DisplayWidth();
@@ -31,14 +36,29 @@ class DeviceInputServices : public InputServices {
   int32_t MouseX() override { return MouseState.x; }
   int32_t MouseY() override { return MouseState.y; }
   uint16_t MouseButtons() override { return MouseState.buttons; }
+  void AcquireInputDevices() override { platform::AcquireInputDevices(); }
+  void UnacquireInputDevices() override { platform::UnacquireInputDevices(); }
 };
 
 DeviceInputServices gInputServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily};
+// Launched programs for the run loop: the kept one is polled while the display is not ready.
+class LaunchedProgramServices : public FileServices {
+ public:
+  void PollLaunchedProcess() override { platform::PollKeptProcess(); }
+};
+
+LaunchedProgramServices gFileServices;
+
+constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
+                                                &kJoystickFamily, &kFileSystemFamily};
+
+// Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
+void ResetFilesForRun() { platform::ForgetKeptProcess(); }
 
 void ResetInputForRun() {
   ResetChecklist();
+  ResetFilesForRun();
   ResetMouseState(Services().display->DisplayWidth(), Services().display->DisplayHeight());
   WaitButtonSeen = 0;
 }
@@ -48,6 +68,8 @@ constexpr Subsystem IoSubsystem() {
   io.name = "io";
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
+  io.runEnd = CloseFileSearch;
+  io.services.files = &gFileServices;
   io.services.input = &gInputServices;
   return io;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/input_devices.h"
 #include "platform/keys.h"
 #include "platform/window_system.h"
 
@@ -253,6 +254,7 @@ int64_t DefaultWindowProc(const Message& message) {
 
 void DeliverInputMessage(const Message& message, int sideKey) {
   UpdateKeysFromMessage(message, sideKey);
+  if (message.id == kMsgActivate && message.wParam == kActivateInactive) LoseFocusDevices();
   std::lock_guard<std::mutex> lock(gQueue.mutex);
   UpdateMotionFromMessage(message);
   if (message.id == kMsgMouseMove && !gQueue.messages.empty() && gQueue.messages.back().id == kMsgMouseMove) {
@@ -280,10 +282,10 @@ MouseMotion TakeMouseMotion() {
   MouseMotion motion;
   motion.dx = gMotion.dx;
   motion.dy = gMotion.dy;
-  motion.wheelNotches = gMotion.wheelDelta / kWheelDeltaPerNotch;
+  motion.wheel = gMotion.wheelDelta;
   gMotion.dx = 0;
   gMotion.dy = 0;
-  gMotion.wheelDelta -= motion.wheelNotches * kWheelDeltaPerNotch;
+  gMotion.wheelDelta = 0;
   return motion;
 }
 

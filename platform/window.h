@@ -71,13 +71,13 @@ constexpr int kMessageQueueLimit = 10000;
 
 // The mouse's motion since the last call, as a relative mouse device reports it: how far the
 // pointer moved (in the picture pixels the mouse messages carry, from one position to the next)
-// and how far the wheel turned (whole notches, away from the user positive; part of a notch waits
-// for the rest). Like the key state, it follows the input as the backend receives it, whoever
+// and how far the wheel turned (in units of 120 a notch, away from the user positive, as the wheel
+// messages carry it). Like the key state, it follows the input as the backend receives it, whoever
 // reads the messages; reading it pulls pending events.
 struct MouseMotion {
   int dx = 0;
   int dy = 0;
-  int wheelNotches = 0;
+  int wheel = 0;
 };
 MouseMotion TakeMouseMotion();
 

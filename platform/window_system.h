@@ -10,6 +10,7 @@
 namespace qm::platform {
 
 class DisplayBackend;
+class InputDeviceBackend;
 
 class WindowSystem {
  public:
@@ -48,6 +49,8 @@ class WindowSystem {
 
   // Where pictures presented into this backend's window go.
   virtual DisplayBackend& Display() = 0;
+  // The keyboard and joystick behind this backend's window (platform/input_devices.h).
+  virtual InputDeviceBackend& InputDevices();
 };
 
 WindowSystem& HeadlessWindowSystem();

@@ -259,7 +259,7 @@ Pc OpAddSSS(Pc at) {
     RaiseRuntimeError(kErrorTextTooLong);
     return in.Next();
   }
-  ReplaceCellText(result, NewJoinedText(left, right));
+  StoreJoinedText(result, left, right);
   return in.Next();
 }
 

@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxTextLength = 255;
 char* NewTextOfLength(std::size_t length);
 // A new owned text holding `first` followed by `second`.
 char* NewJoinedText(std::string_view first, std::string_view second);
+// Stores `first` then `second` as the cell's text: in the cell's own block when they fit and
+// neither lies inside it (a + b into a), else in a new block that replaces it.
+void StoreJoinedText(ValueCell& cell, std::string_view first, std::string_view second);
 // Frees the cell's text and gives it `owned`.
 void ReplaceCellText(ValueCell& cell, char* owned);
 

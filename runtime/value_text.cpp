@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/allocated_bytes.h"
+
 namespace qm {
 
 char* NewText(std::string_view text) {
@@ -20,7 +22,15 @@ void FreeText(char*& text) {
   text = nullptr;
 }
 
+// A result that fits the cell's own block is written into it, so a loop of string results stops
+// allocating once each cell's block has grown to its longest text. `text` may lie inside that
+// block (MID$ of a text into the same cell): memmove copies overlapping bytes correctly.
 void StoreStringResult(ValueCell& cell, std::string_view text) {
+  if (cell.s != nullptr && text.size() < platform::AllocatedBytes(cell.s)) {
+    if (!text.empty()) std::memmove(cell.s, text.data(), text.size());
+    cell.s[text.size()] = '\0';
+    return;
+  }
   char* copy = NewText(text);
   std::free(cell.s);
   cell.s = copy;

@@ -10,8 +10,10 @@ test_packages=(
   clang-format                                # the formatting check
   xvfb xauth x11-apps xdotool                 # a virtual display and typing for the window tests
   imagemagick netpbm ffmpeg                   # test images and media made at test time
+  lame twolame mpg123                         # MPEG audio fixtures made at test time, and the reference decoder
   fonts-dejavu-core fonts-liberation2         # fonts for the text-drawing tests
   lua5.4 valgrind python3                     # benchmarks side by side and instruction counts
+  luajit brandy yabasic                       # the other peers of the side-by-side benchmark
 )
 
 exec "$root/scripts/setup.sh" "${test_packages[@]}"

@@ -10,12 +10,8 @@ ImageError CreateImageSurface(int width, int height, PixelFormat format, Surface
   if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
     return ImageError::TooLarge;
   }
-  if (Surface::Create({width, height, format, kCapsOffscreenPlain | kCapsSystemMemory}, out) !=
-      DisplayResult::Ok) {
-    out = nullptr;
-    return ImageError::OutOfMemory;
-  }
-  return ImageError::None;
+  out = NewSystemSurface(width, height, format);
+  return out == nullptr ? ImageError::OutOfMemory : ImageError::None;
 }
 
 ImageError SurfaceFromRgbRows(int width, int height, PixelFormat format, const uint8_t* rgb, Surface*& out) {

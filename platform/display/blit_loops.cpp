@@ -44,22 +44,32 @@ inline uint32_t Convert(uint32_t v) {
   }
 }
 
+// One row of `width` pixels set to `pixel`. The 2- and 4-byte formats store eight bytes (four or
+// two pixels) at a time: the pattern repeats within the word, so the row's alignment is no matter.
+template <PixelFormat F>
+void FillRow(uint8_t* row, int width, uint32_t pixel) {
+  constexpr int kBytes = BytesPerPixel(F);
+  int x = 0;
+  if constexpr (kBytes == 2 || kBytes == 4) {
+    constexpr int kPerWord = 8 / kBytes;
+    const uint64_t word =
+        kBytes == 2 ? (pixel & 0xFFFFu) * 0x0001000100010001ull : uint64_t{pixel} * 0x0000000100000001ull;
+    for (; x + kPerWord <= width; x += kPerWord) std::memcpy(row + x * kBytes, &word, 8);
+  }
+  for (; x < width; ++x) Store<F>(row + x * kBytes, pixel);
+}
+
+// The first row is filled, the others are copies of it (memcpy moves the widest words the machine
+// has), so the loop per pixel format is chosen once per rectangle.
 template <PixelFormat F>
 void FillRows(const FillJob& job) {
-  constexpr int kBytes = BytesPerPixel(F);
+  if (job.width <= 0 || job.height <= 0) return;
+  FillRow<F>(job.first, job.width, job.pixel);
+  const auto rowBytes = static_cast<std::size_t>(job.width * BytesPerPixel(F));
   uint8_t* row = job.first;
-  for (int y = 0; y < job.height; ++y, row += job.pitch) {
-    if constexpr (kBytes == 4) {
-      auto* p = reinterpret_cast<uint32_t*>(row);
-      for (int x = 0; x < job.width; ++x) p[x] = job.pixel;
-    } else if constexpr (kBytes == 2) {
-      auto* p = reinterpret_cast<uint16_t*>(row);
-      auto v = static_cast<uint16_t>(job.pixel);
-      for (int x = 0; x < job.width; ++x) p[x] = v;
-    } else {
-      uint8_t* p = row;
-      for (int x = 0; x < job.width; ++x, p += 3) Store<F>(p, job.pixel);
-    }
+  for (int y = 1; y < job.height; ++y) {
+    row += job.pitch;
+    std::memcpy(row, job.first, rowBytes);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/display/fault_injection.h"
+#include "platform/display/raster_triangles.h"
+#include "platform/display/raster_vertices.h"
 
 namespace qm::platform {
 namespace {
@@ -19,7 +21,26 @@ uint32_t ZValue(const Surface& zBuffer, float z) {
                                               : static_cast<uint32_t>(std::llround(clamped * 0xFFFFFFFF));
 }
 
+struct InjectedDeviceError {
+  DisplayResult result = DisplayResult::Ok;
+  int count = 0;
+};
+std::array<InjectedDeviceError, static_cast<std::size_t>(DeviceOp::Count)> gDeviceErrors;
+
 }  // namespace
+
+void InjectDeviceError(DeviceOp op, DisplayResult result, int count) {
+  gDeviceErrors[static_cast<std::size_t>(op)] = {result, count > 0 ? count : 0};
+}
+
+void ClearInjectedDeviceErrors() { gDeviceErrors = {}; }
+
+DisplayResult TakeDeviceError(DeviceOp op) {
+  InjectedDeviceError& injected = gDeviceErrors[static_cast<std::size_t>(op)];
+  if (injected.count == 0) return DisplayResult::Ok;
+  --injected.count;
+  return injected.result;
+}
 
 DeviceDesc Device3DConfig::SoftwareDevice() {
   DeviceDesc d;
@@ -27,10 +48,21 @@ DeviceDesc Device3DConfig::SoftwareDevice() {
   d.name = "RGB Emulation";
   d.description = "Quillmoor software rasteriser";
   d.devCaps = kDevCapsDrawPrimTlVertex;  // no hardware rasterisation, no hardware transform
-  d.srcBlendCaps = d.destBlendCaps = 0x1FFF;
-  d.textureFilterCaps = 0x3;  // nearest and linear
-  d.rasterCaps = 0;
+  // Exactly what the rasteriser draws: the blend factors of its pixel loops, vertex fog, point
+  // sampling. Texture address modes come with texturing.
+  d.srcBlendCaps = d.destBlendCaps = kDrawnBlendCaps;
+  d.textureFilterCaps = kFilterNearest | kFilterMinPoint | kFilterMagPoint;
+  d.rasterCaps = kRasterCapsFogVertex;
   d.textureAddressCaps = 0x7;  // wrap, mirror, clamp
+  return d;
+}
+
+DeviceDesc Device3DConfig::WeakSoftwareDevice() {
+  DeviceDesc d = SoftwareDevice();
+  d.description = "Quillmoor software rasteriser (weak profile)";
+  d.srcBlendCaps = d.destBlendCaps = 0;
+  d.textureFilterCaps = kFilterNearest | kFilterMinPoint | kFilterMagPoint;
+  d.rasterCaps = 0;
   return d;
 }
 
@@ -75,6 +107,7 @@ DisplayResult Device3D::Create(const std::string& guid, Surface* target, Device3
 }
 
 Device3D::~Device3D() {
+  if (texture_) texture_->Release();
   if (zBuffer_) zBuffer_->Release();
   target_->Release();
 }
@@ -88,7 +121,7 @@ int Device3D::Release() {
 DisplayResult Device3D::SetViewport(const Viewport& viewport) {
   if (viewport.width < 1 || viewport.height < 1 || viewport.x < 0 || viewport.y < 0 ||
       viewport.x + viewport.width > target_->Width() || viewport.y + viewport.height > target_->Height() ||
-      viewport.minZ > viewport.maxZ) {
+      !(viewport.minZ >= 0 && viewport.minZ <= viewport.maxZ && viewport.maxZ <= 1)) {
     return DisplayResult::InvalidParams;
   }
   viewport_ = viewport;
@@ -97,12 +130,12 @@ DisplayResult Device3D::SetViewport(const Viewport& viewport) {
 
 uint32_t Device3D::GetRenderState(uint32_t state) const {
   auto found = renderStates_.find(state);
-  return found == renderStates_.end() ? 0 : found->second;
+  return found == renderStates_.end() ? DefaultRenderState(state, zBuffer_ != nullptr) : found->second;
 }
 
 uint32_t Device3D::GetTextureStageState(int stage, uint32_t type) const {
   auto found = stageStates_.find({stage, type});
-  return found == stageStates_.end() ? 0 : found->second;
+  return found == stageStates_.end() ? DefaultStageState(stage, type) : found->second;
 }
 
 Matrix Device3D::GetTransform(TransformType type) const {
@@ -112,6 +145,10 @@ Matrix Device3D::GetTransform(TransformType type) const {
 
 DisplayResult Device3D::BeginScene() {
   if (inScene_) return DisplayResult::InvalidParams;
+  if (DisplayResult injected = TakeDeviceError(DeviceOp::BeginScene); injected != DisplayResult::Ok) {
+    return injected;
+  }
+  if (target_->IsLost() || (zBuffer_ && zBuffer_->IsLost())) return DisplayResult::SurfaceLost;
   inScene_ = true;
   return DisplayResult::Ok;
 }

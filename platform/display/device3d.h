@@ -1,7 +1,9 @@
 // The 3D device shell: the list of devices a program can choose from, device creation on a render
 // target, capabilities, texture and Z-buffer formats, the viewport, stored render and texture-stage
 // states, transforms and the material, scenes, and Clear of the target and Z buffer within the
-// viewport. Drawing primitives belongs to the software rasteriser that builds on this.
+// viewport, lights and vertex buffers, and indexed triangle lists drawn at once into the target by
+// our software rasteriser (raster_*.h): transform, per-vertex lighting and fog, clipping, culling,
+// Z, Gouraud shading, blending.
 //
 // The only real device is our software rasteriser, listed honestly as the RGB device without any
 // hardware capability. Tests configure other device lists (with hardware flags) to reach the
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/raster_state.h"
 #include "platform/display/surface.h"
 
 namespace qm::platform {
@@ -49,12 +52,32 @@ struct TextureFormatDesc {
   std::string fourCC;
 };
 
+// Texture filter capability bits.
+enum FilterCapBits : uint32_t {
+  kFilterNearest = 0x1,
+  kFilterLinear = 0x2,
+  kFilterMipNearest = 0x4,
+  kFilterMipLinear = 0x8,
+  kFilterMinPoint = 0x100,
+  kFilterMinLinear = 0x200,
+  kFilterMagPoint = 0x1000000,
+  kFilterMagLinear = 0x2000000,
+};
+// Raster capability bits: fog computed per vertex.
+inline constexpr uint32_t kRasterCapsFogVertex = 0x80;
+// The blend factors the rasteriser draws, as source and destination capability bits: ZERO, ONE,
+// SRCCOLOR, INVSRCCOLOR, SRCALPHA, INVSRCALPHA, DESTCOLOR, INVDESTCOLOR.
+inline constexpr uint32_t kDrawnBlendCaps = 0x33F;
+
 struct Device3DConfig {
   std::vector<DeviceDesc> devices = {SoftwareDevice()};
   std::vector<TextureFormatDesc> textureFormats = DefaultTextureFormats();
   std::vector<int> zBufferDepths = {16, 32};
 
   static DeviceDesc SoftwareDevice();
+  // A software device without fog, blending, mipmaps or linear filtering, for the fallbacks the
+  // system takes on weak devices. It draws what it reports: fog and blend states are ignored.
+  static DeviceDesc WeakSoftwareDevice();
   static std::vector<TextureFormatDesc> DefaultTextureFormats();
 };
 Device3DConfig& Device3DConfiguration();
@@ -81,6 +104,80 @@ struct Material {
 
 enum ClearFlags : uint32_t { kClearTarget = 1, kClearZBuffer = 2, kClearStencil = 4 };
 
+// The one vertex layout: position, normal and one pair of texture coordinates (FVF 0x112).
+struct Vertex {
+  float x, y, z, nx, ny, nz, u, v;
+};
+inline constexpr uint32_t kFvfVertex = 0x112;
+// Vertex buffers hold at most this many vertices (indices are 16 bits).
+inline constexpr int kMaxVertexBufferVertices = 0xFFFF;
+
+struct VertexBufferDesc {
+  uint32_t caps = 0;  // placement flags: accepted and ignored (all memory is system memory)
+  uint32_t fvf = kFvfVertex;
+  int vertexCount = 0;
+};
+
+enum PrimitiveType : uint32_t {
+  kPointList = 1,
+  kLineList = 2,
+  kLineStrip = 3,
+  kTriangleList = 4,
+  kTriangleStrip = 5,
+  kTriangleFan = 6
+};
+
+class Device3D;
+
+// Vertices in memory. Written between Lock and Unlock; after Optimize the buffer is read-only
+// (Lock fails), the order the model code keeps: build, lock, write, unlock, optimise.
+class VertexBuffer {
+ public:
+  DisplayResult Lock(uint32_t flags, Vertex*& out);
+  DisplayResult Unlock();
+  DisplayResult Optimize(Device3D* device);
+  void AddRef() { ++references_; }
+  int Release();
+  int VertexCount() const { return static_cast<int>(vertices_.size()); }
+  bool IsLocked() const { return locked_; }
+  bool IsOptimized() const { return optimized_; }
+  const Vertex* Vertices() const { return vertices_.data(); }
+
+ private:
+  friend class Device3D;
+  explicit VertexBuffer(int count) : vertices_(static_cast<std::size_t>(count), Vertex{}) {}
+  ~VertexBuffer() = default;
+  std::vector<Vertex> vertices_;
+  int references_ = 1;
+  bool locked_ = false;
+  bool optimized_ = false;
+};
+
+enum LightType : uint32_t { kLightPoint = 1, kLightSpot = 2, kLightDirectional = 3 };
+
+struct Vector3f {
+  float x = 0, y = 0, z = 0;
+  friend bool operator==(const Vector3f&, const Vector3f&) = default;
+};
+
+struct Light {
+  uint32_t type = kLightDirectional;
+  ColourValue diffuse, specular, ambient;
+  Vector3f position, direction;
+  float range = 0, falloff = 0;
+  float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+  float theta = 0, phi = 0;  // spot cones, full angles in radians: inner and outer
+  friend bool operator==(const Light&, const Light&) = default;
+};
+
+// Device calls tests can make fail (the result given, a number of times), as a lost surface at
+// BeginScene or a device that refuses a light or a vertex buffer.
+enum class DeviceOp { BeginScene, SetLight, LightEnable, CreateVertexBuffer, Count };
+void InjectDeviceError(DeviceOp op, DisplayResult result, int count);
+void ClearInjectedDeviceErrors();
+// For the device: the injected result of `op`, or Ok when none is waiting (uses one up).
+DisplayResult TakeDeviceError(DeviceOp op);
+
 class Device3D {
  public:
   // A device of an enumerated GUID drawing into `target` (a surface with kCaps3DDevice), using the
@@ -92,11 +189,13 @@ class Device3D {
   const DeviceDesc& GetCaps() const { return desc_; }
   Surface* RenderTarget() const { return target_; }
 
-  // Refused unless the viewport lies inside the render target.
+  // Refused unless the viewport lies inside the render target and 0 <= minZ <= maxZ <= 1.
   DisplayResult SetViewport(const Viewport& viewport);
   const Viewport& GetViewport() const { return viewport_; }
 
   void SetRenderState(uint32_t state, uint32_t value) { renderStates_[state] = value; }
+  // A state never set has its default: LIGHTING on, CULLMODE CCW, ZFUNC LESSEQUAL, ZENABLE on when
+  // a Z buffer is attached, FOGEND 1.0, ... (raster_state.h); an unknown state reads 0.
   uint32_t GetRenderState(uint32_t state) const;
   void SetTextureStageState(int stage, uint32_t type, uint32_t value) { stageStates_[{stage, type}] = value; }
   uint32_t GetTextureStageState(int stage, uint32_t type) const;
@@ -115,6 +214,32 @@ class Device3D {
   DisplayResult Clear(const std::vector<Rect>& rects, uint32_t flags, uint32_t argb, float z,
                       uint32_t stencil);
 
+  // Lights at any index, any number of them. SetLight refuses a light it cannot draw: an unknown
+  // type, a value that is not finite, a zero direction (directional and spot lights), a range that
+  // is not above 0 (point and spot lights). LightEnable of an index never set makes it a white
+  // directional light along +Z first.
+  DisplayResult SetLight(uint32_t index, const Light& light);
+  DisplayResult GetLight(uint32_t index, Light& out) const;
+  DisplayResult LightEnable(uint32_t index, bool enable);
+  bool LightEnabled(uint32_t index) const;
+
+  DisplayResult CreateVertexBuffer(const VertexBufferDesc& desc, VertexBuffer*& out);
+  // Draws triangles of `indices` (each an index into the buffer's vertices from `startVertex`,
+  // below `vertexCount`) into the render target at once, inside a scene. Only triangle lists are
+  // drawn. The whole draw is refused, nothing read and no pixel touched, when the buffer is locked,
+  // a range lies outside the buffer, or any index is `vertexCount` or more. Triangles with a vertex
+  // that is not finite draw nothing.
+  DisplayResult DrawIndexedPrimitiveVB(PrimitiveType type, VertexBuffer* buffer, int startVertex,
+                                       int vertexCount, const uint16_t* indices, int indexCount,
+                                       uint32_t flags);
+
+  // The texture of stage 0 (held by a reference until replaced; null draws white). Only stage 0
+  // is drawn; other stages are refused. Textures in the four RGB formats are sampled by point
+  // sampling with the stage's address modes, modulating the lit colour; a texel within the
+  // texture's source colour key kills its pixel (no colour, no Z) while COLORKEYENABLE is on.
+  DisplayResult SetTexture(int stage, Surface* texture);
+  Surface* GetTexture(int stage) const { return stage == 0 ? texture_ : nullptr; }
+
   DisplayResult EvictManagedTextures() { return DisplayResult::Ok; }
   DisplayResult PreLoad(Surface*) { return DisplayResult::Ok; }
 
@@ -132,6 +257,14 @@ class Device3D {
   std::map<int, Matrix> transforms_;
   Material material_;
   bool inScene_ = false;
+  struct LightSlot {
+    Light light;
+    bool enabled = false;
+  };
+  std::map<uint32_t, LightSlot> lights_;
+  Surface* texture_ = nullptr;
+  // Scratch of the draws, grown to the largest draw and kept: no allocation per triangle.
+  RasterScratch scratch_;
 };
 
 // A Z buffer surface of 16 or 32 bits to attach to a render target.

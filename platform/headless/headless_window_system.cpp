@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/display/display_backend.h"
+#include "platform/headless/scripted_devices.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/keys.h"
 #include "platform/window_system.h"
@@ -274,6 +275,7 @@ void ResetHeadlessPlatform() {
   gHeadless.Reset();
   gScriptedButtons = 0;
   ResetMessageQueueAndKeys();
+  ResetHeadlessInputDevices();
 }
 
 void ScriptKeyDown(int virtualKey, uint8_t character) {

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/display/display_backend.h"
+#include "platform/input_devices.h"
 #include "platform/keys.h"
 #include "platform/sdl2/sdl2_window.h"
 #include "platform/sdl2/sdl_key_map.h"
@@ -200,6 +201,7 @@ class Sdl2System : public WindowSystem {
   }
 
   DisplayBackend& Display() override { return Sdl2DisplayBackend(); }
+  InputDeviceBackend& InputDevices() override { return Sdl2InputDevices(); }
 
  private:
   SDL_DisplayMode DesktopMode() const {

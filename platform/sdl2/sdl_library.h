@@ -57,7 +57,25 @@
   X(MaximizeWindow)         \
   X(SetWindowBordered)      \
   X(SetWindowResizable)     \
-  X(DestroyRenderer)
+  X(DestroyRenderer)        \
+  X(GetKeyboardState)       \
+  X(NumJoysticks)           \
+  X(JoystickOpen)           \
+  X(JoystickClose)          \
+  X(JoystickName)           \
+  X(JoystickGetAttached)    \
+  X(JoystickUpdate)         \
+  X(JoystickNumAxes)        \
+  X(JoystickNumHats)        \
+  X(JoystickNumButtons)     \
+  X(JoystickGetAxis)        \
+  X(JoystickGetHat)         \
+  X(JoystickGetButton)      \
+  X(JoystickAttachVirtual)  \
+  X(JoystickDetachVirtual)  \
+  X(JoystickSetVirtualAxis) \
+  X(JoystickSetVirtualHat)  \
+  X(JoystickSetVirtualButton)
 
 namespace qm::platform {
 

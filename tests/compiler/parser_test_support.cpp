@@ -42,7 +42,9 @@ bool CompilePrint(Parser& parser, std::string_view operandText) {
   }
   OperandPair value = CompileOperand(parser, operandText);
   if (value.type == kTypeFailed || !operands.Append(value.type, value.number)) return false;
-  const int32_t id = value.type == kTypeFloat ? 302 : value.type == kTypeString ? 303 : 301;
+  const int32_t id = value.type == kTypeFloat    ? kCmdPrintF
+                     : value.type == kTypeString ? kCmdPrintS
+                                                 : kCmdPrintL;
   parser.EmitCommand("print", id, std::string(1, value.type), operands);
   return true;
 }

@@ -14,9 +14,9 @@
 #include "display_core_fixture.h"
 #include "engine3d/engine3d_subsystem.h"
 #include "engine3d/engine3d_tables.h"
-#include "io/checklist.h"
 #include "models/object_model.h"
 #include "resources/command_ids.h"
+#include "runtime/checklist.h"
 
 namespace qm::test {
 namespace {

@@ -6,26 +6,16 @@
 #include "runtime/packed_files.h"
 #include "runtime/settings.h"
 #include "tests/display/image_files_fixture.h"
+#include "tests/runtime/pack_builder.h"
 
 namespace qm::testing {
 namespace {
-
-std::string U32(uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
-  return bytes;
-}
-
-std::string Entry(const std::string& name, const std::string& data) {
-  return U32(static_cast<uint32_t>(name.size() + 1)) + name + '\0' + U32(static_cast<uint32_t>(data.size())) +
-         data;
-}
 
 TEST(PackedImages, TheLoaderOpensThePackedCopy) {
   ImageTools tools;
   tools.Run("convert -size 5x3 xc:'#3366cc' ship.png");
   const std::string png = tools.folder.Read("ship.png");
-  const std::string pack = Entry("prog", "program") + Entry("gfx\\ship.png", png) + U32(0) + U32(0);
+  const std::string pack = PackEntry("prog", "program") + PackEntry("gfx\\ship.png", png) + PackTrailer(0);
   auto table = PackedFileTable::FromPack(pack, 0, nullptr);
   ASSERT_NE(table, nullptr);
   const Settings saved = gSettings;

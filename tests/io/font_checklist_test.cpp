@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "io/checklist.h"
 #include "io/io_commands.h"
 #include "platform/display/fonts.h"
+#include "runtime/checklist.h"
 
 namespace qm::test {
 namespace {

@@ -59,7 +59,7 @@ TEST_P(Device, StatesTransformsAndTheMaterialAreKept) {
   device_->SetTextureStageState(1, 4, 2);
   EXPECT_EQ(device_->GetRenderState(27), 1u);
   EXPECT_EQ(device_->GetTextureStageState(1, 4), 2u);
-  EXPECT_EQ(device_->GetTextureStageState(0, 4), 0u);
+  EXPECT_EQ(device_->GetTextureStageState(0, 4), 2u);  // unset: Direct3D 7's SELECTARG1
   Matrix m{};
   m[0] = 2;
   EXPECT_EQ(device_->GetTransform(kTransformView)[5], 1.0f);  // identity until set

@@ -270,11 +270,11 @@ TEST_F(MessageQueueTest, ModifierSidesAndMouseButtonsHaveAsyncState) {
 
 // Relative motion from the positions the mouse messages carry, whether or not anyone reads the
 // messages: the first position only sets where motion starts, a move that replaces one still
-// waiting in the queue still counts, and the wheel gives whole notches.
+// waiting in the queue still counts, and the wheel turns in units of 120 a notch.
 TEST_F(MessageQueueTest, MouseMotionFollowsTheMouseMessages) {
   struct Step {
     void (*script)();
-    int dx, dy, wheelNotches;
+    int dx, dy, wheel;
   };
   const Step steps[] = {
       {[] { headless::ScriptMouseMove(100, 100); }, 0, 0, 0},
@@ -288,7 +288,7 @@ TEST_F(MessageQueueTest, MouseMotionFollowsTheMouseMessages) {
          headless::ScriptMouseWheel(2);
          headless::ScriptMouseWheel(-5);
        },
-       0, 0, -3},
+       0, 0, -360},
       // Moving the system pointer is no motion: the next move counts from where it was put.
       {[] {
          MoveSystemPointer(300, 200);
@@ -302,18 +302,19 @@ TEST_F(MessageQueueTest, MouseMotionFollowsTheMouseMessages) {
     const MouseMotion motion = TakeMouseMotion();
     EXPECT_EQ(motion.dx, step.dx);
     EXPECT_EQ(motion.dy, step.dy);
-    EXPECT_EQ(motion.wheelNotches, step.wheelNotches);
+    EXPECT_EQ(motion.wheel, step.wheel);
   }
   EXPECT_EQ(headless::Window().pointerX, 300);
   EXPECT_EQ(headless::Window().pointerY, 200);
-  // A part of a notch waits for the rest.
+  // A fine-grained wheel's part of a notch counts as it comes.
   Message wheel;
   wheel.id = kMsgMouseWheel;
   wheel.wParam = static_cast<uint64_t>(static_cast<uint16_t>(60)) << 16;
   DeliverInputMessage(wheel);
-  EXPECT_EQ(TakeMouseMotion().wheelNotches, 0);
+  EXPECT_EQ(TakeMouseMotion().wheel, 60);
   DeliverInputMessage(wheel);
-  EXPECT_EQ(TakeMouseMotion().wheelNotches, 1);
+  DeliverInputMessage(wheel);
+  EXPECT_EQ(TakeMouseMotion().wheel, 120);
 }
 
 TEST_F(MessageQueueTest, FullQueueRefusesMoreMessages) {

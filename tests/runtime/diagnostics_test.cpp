@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/temp_folder.h"
+#include "resources/command_ids.h"
 #include "runtime/settings.h"
 
 namespace qm {
@@ -99,20 +100,20 @@ TEST_F(DiagnosticsTest, ManyCommandTracesStayInMemoryUntilTheFlush) {
 }
 
 TEST_F(DiagnosticsTest, ALaterCommandAtTheSameWordReplacesTheEntry) {
-  WriteCommandTrace(4, 151);
-  WriteCommandTrace(4, 26);
+  WriteCommandTrace(4, kOpAssignLL);
+  WriteCommandTrace(4, kCmdStop);
   FlushDiagnosticsLog();
-  EXPECT_EQ(LogValue("QUILLMOORLOOPMIDDLE", "PC4"), "26");
+  EXPECT_EQ(LogValue("QUILLMOORLOOPMIDDLE", "PC4"), std::to_string(kCmdStop));
 }
 
 TEST_F(DiagnosticsTest, TraceLinesAndCommandTracesShareOneFile) {
   root_.Write("QM.LOG", "[ERRORLOG]\r\nearlier=kept\r\n");
-  WriteCommandTrace(0, 151);
+  WriteCommandTrace(0, kOpAssignLL);
   SetTime(0, 1, 2);
   WriteTraceLog("QUILLMOOR: Run ended");
   FlushDiagnosticsLog();
   EXPECT_EQ(LogValue("ERRORLOG", "earlier"), "kept");
-  EXPECT_EQ(LogValue("QUILLMOORLOOPMIDDLE", "PC0"), "151");
+  EXPECT_EQ(LogValue("QUILLMOORLOOPMIDDLE", "PC0"), std::to_string(kOpAssignLL));
   EXPECT_EQ(LogValue("TRACELOG", "0:  1:   2"), "QUILLMOOR: Run ended");
 }
 

@@ -10,10 +10,10 @@
 
 #include "core_fixture.h"
 #include "image_builder.h"
-#include "io/checklist.h"
 #include "io/io_subsystem.h"
 #include "platform/keys.h"
 #include "recording_services.h"
+#include "runtime/checklist.h"
 #include "runtime/command_dispatch.h"
 #include "runtime/diagnostics.h"
 #include "runtime/system_flags.h"

@@ -9,25 +9,14 @@
 #include "platform/files.h"
 #include "platform/temp_folder.h"
 #include "runtime/settings.h"
+#include "tests/runtime/pack_builder.h"
 
 namespace qm {
 namespace {
 
-std::string U32(uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
-  return bytes;
-}
-
-std::string Entry(const std::string& name, const std::string& data) {
-  return U32(static_cast<uint32_t>(name.size() + 1)) + name + '\0' + U32(static_cast<uint32_t>(data.size())) +
-         data;
-}
-
-// A file as the builder writes it: runtime bytes, entries, trailer.
-std::string Executable(const std::string& runtime, const std::string& entries) {
-  return runtime + entries + U32(0) + U32(static_cast<uint32_t>(runtime.size()));
-}
+using qm::testing::PackedExecutable;
+using qm::testing::PackEntry;
+using qm::testing::PackU32;
 
 class PackedFilesTest : public ::testing::Test {
  protected:
@@ -53,12 +42,13 @@ class PackedFilesTest : public ::testing::Test {
 };
 
 TEST_F(PackedFilesTest, NamesResolveToCopiesOfTheirEntries) {
-  ASSERT_TRUE(Load(Executable(
-      "\x7f"
-      "ELF runtime",
-      Entry("C:\\tmp\\_exefile.dat", "program") + Entry("gfx\\Ship.bmp", "ship pixels") +
-          Entry("sounds\\boom.WAV", "boom") + Entry("a\\tex.png", "first tex") +
-          Entry("b\\tex.png", "second tex") + Entry("\\lead", "lead") + Entry("dir/Mixed.TXT", "mixed"))));
+  ASSERT_TRUE(Load(
+      PackedExecutable("\x7f"
+                       "ELF runtime",
+                       PackEntry("C:\\tmp\\_exefile.dat", "program") +
+                           PackEntry("gfx\\Ship.bmp", "ship pixels") + PackEntry("sounds\\boom.WAV", "boom") +
+                           PackEntry("a\\tex.png", "first tex") + PackEntry("b\\tex.png", "second tex") +
+                           PackEntry("\\lead", "lead") + PackEntry("dir/Mixed.TXT", "mixed"))));
   struct Case {
     const char* request;
     bool bareName;
@@ -105,8 +95,8 @@ TEST_F(PackedFilesTest, WithoutATableNamesStayAndMediaPathsAreTheRealFiles) {
 }
 
 TEST_F(PackedFilesTest, EveryHitKeepsItsOwnCopyUntilTheTableCloses) {
-  ASSERT_TRUE(
-      Load(Executable("rt", Entry("prog", "p") + Entry("a.mp3", "song a") + Entry("b.mp3", "song b"))));
+  ASSERT_TRUE(Load(PackedExecutable(
+      "rt", PackEntry("prog", "p") + PackEntry("a.mp3", "song a") + PackEntry("b.mp3", "song b"))));
   std::string a = "a.mp3", b = "b.mp3", again = "A.MP3", asAvi = "a.mp3";
   ASSERT_TRUE(ResolvePackedFileName(a, "mp3"));
   ASSERT_TRUE(ResolvePackedFileName(b, "mp3"));
@@ -126,7 +116,7 @@ TEST_F(PackedFilesTest, EveryHitKeepsItsOwnCopyUntilTheTableCloses) {
 
 TEST_F(PackedFilesTest, MalformedPacksAreRefused) {
   const std::string runtime = "runtime bytes";
-  const std::string good = Entry("prog", "program") + Entry("gfx\\a.bmp", "pixels");
+  const std::string good = PackEntry("prog", "program") + PackEntry("gfx\\a.bmp", "pixels");
   const uint32_t r = static_cast<uint32_t>(runtime.size());
   struct Case {
     const char* what;
@@ -134,19 +124,22 @@ TEST_F(PackedFilesTest, MalformedPacksAreRefused) {
   } cases[] = {
       {"empty file", ""},
       {"shorter than a trailer", "abc"},
-      {"no trailer zero", runtime + good + U32(1) + U32(r)},
-      {"R past the end", runtime + good + U32(0) + U32(1000)},
-      {"R pointing into an entry", runtime + good + U32(0) + U32(r + 3)},
-      {"no entries", Executable(runtime, "")},
-      {"huge name length", Executable(runtime, U32(0x7fffffff) + "prog")},
-      {"name of 300 characters", Executable(runtime, Entry(std::string(300, 'n'), "x"))},
-      {"name without its zero", Executable(runtime, U32(4) + "prog" + U32(1) + "x")},
-      {"zero inside the name", Executable(runtime, U32(5) + std::string("pr\0g\0", 5) + U32(1) + "x")},
-      {"size past the end", Executable(runtime, U32(5) + std::string("prog\0", 5) + U32(100) + "x")},
+      {"no trailer zero", runtime + good + PackU32(1) + PackU32(r)},
+      {"R past the end", runtime + good + PackU32(0) + PackU32(1000)},
+      {"R pointing into an entry", runtime + good + PackU32(0) + PackU32(r + 3)},
+      {"no entries", PackedExecutable(runtime, "")},
+      {"huge name length", PackedExecutable(runtime, PackU32(0x7fffffff) + "prog")},
+      {"name of 300 characters", PackedExecutable(runtime, PackEntry(std::string(300, 'n'), "x"))},
+      {"name without its zero", PackedExecutable(runtime, PackU32(4) + "prog" + PackU32(1) + "x")},
+      {"zero inside the name",
+       PackedExecutable(runtime, PackU32(5) + std::string("pr\0g\0", 5) + PackU32(1) + "x")},
+      {"size past the end",
+       PackedExecutable(runtime, PackU32(5) + std::string("prog\0", 5) + PackU32(100) + "x")},
       {"size reaching into the trailer",
-       Executable(runtime, U32(5) + std::string("prog\0", 5) + U32(5) + "x")},
-      {"bytes after the last entry", Executable(runtime, good + "xyz")},
-      {"a trailer before the end", Executable(runtime, good + U32(0) + U32(r) + Entry("late", "x"))},
+       PackedExecutable(runtime, PackU32(5) + std::string("prog\0", 5) + PackU32(5) + "x")},
+      {"bytes after the last entry", PackedExecutable(runtime, good + "xyz")},
+      {"a trailer before the end",
+       PackedExecutable(runtime, good + PackU32(0) + PackU32(r) + PackEntry("late", "x"))},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -154,11 +147,11 @@ TEST_F(PackedFilesTest, MalformedPacksAreRefused) {
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_EQ(PackedFileTableInstance(), nullptr) << c.what;
   }
-  ASSERT_TRUE(Load(Executable(runtime, good)));
+  ASSERT_TRUE(Load(PackedExecutable(runtime, good)));
   ASSERT_EQ(PackedFileTableInstance()->Entries().size(), 2u);
   EXPECT_EQ(PackedFileTableInstance()->Data(PackedFileTableInstance()->Entries()[0]), "program");
   // The longest name the field holds is taken.
-  EXPECT_TRUE(Load(Executable(runtime, Entry(std::string(kMaxPackedNameLength, 'n'), "x"))));
+  EXPECT_TRUE(Load(PackedExecutable(runtime, PackEntry(std::string(kMaxPackedNameLength, 'n'), "x"))));
 }
 
 }  // namespace

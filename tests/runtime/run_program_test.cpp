@@ -85,8 +85,8 @@ TEST_F(RunProgramTest, TheProgramRunsInItsOwnInputModeAndReadsTheMouse) {
   EXPECT_EQ(modeAfterTheRun, InputMode::Program);
   EXPECT_EQ(mouse.x, 332);
   EXPECT_EQ(mouse.y, 230);
-  EXPECT_EQ(mouse.z, 52);
-  EXPECT_EQ(mouse.moveZ, 2);
+  EXPECT_EQ(mouse.z, 99);
+  EXPECT_EQ(mouse.moveZ, 240);
 }
 
 }  // namespace

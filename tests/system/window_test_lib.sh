@@ -35,11 +35,15 @@ current_window() {
   [ -n "$found" ] && window=$found
 }
 capture() { current_window; xwd -silent -id "$window" 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }
+# A pixel of a window picture as r,g,b.
+colour() {  # file x y
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
 # Whether a pixel of a window picture is near a colour (16-bit pixels lose the low bits); prints
 # the pixel when it is not.
 near() {  # file x y r g b
   local value
-  value=$(convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:)
+  value=$(colour "$1" "$2" "$3")
   IFS=, read -r r g b <<< "$value"
   local dr=$((r - $4)) dg=$((g - $5)) db=$((b - $6))
   [ "${dr#-}" -le 8 ] && [ "${dg#-}" -le 8 ] && [ "${db#-}" -le 8 ] || { echo "$value"; return 1; }
@@ -53,11 +57,21 @@ wait_until() {  # command...
   done
   return 1
 }
-# Waits (at most 20 s, the machine may be busy) until a capture shows the pixel near the colour.
+# Waits (WAIT_TRIES half seconds, 40 unless set: the machine may be busy) until a capture shows
+# the pixel near the colour.
 wait_for() {  # file x y r g b
-  for _ in $(seq 40); do
+  for _ in $(seq "${WAIT_TRIES:-40}"); do
     capture "$1"
     near "$@" > /dev/null && return 0
+    sleep 0.5
+  done
+  return 1
+}
+# The same, until a capture shows a pixel that is not near the colour.
+wait_for_not() {  # file x y r g b
+  for _ in $(seq "${WAIT_TRIES:-40}"); do
+    capture "$1"
+    [ -n "$(colour "$1" "$2" "$3" 2>/dev/null)" ] && ! near "$@" > /dev/null && return 0
     sleep 0.5
   done
   return 1

@@ -140,9 +140,12 @@ Expectations ReadExpectations(std::string_view source) {
     std::string_view text = *rem;
     bool understood = true;
     if (TakeWord(text, "EXPECT")) {
-      if (!ReadScreenExpectation(text, lineNumber, expectations.screen, understood)) {
+      if (!ReadFileExpectation(text, lineNumber, expectations.files, understood) &&
+          !ReadScreenExpectation(text, lineNumber, expectations.screen, understood)) {
         understood = ReadExpectation(text, lineNumber, expectations);
       }
+    } else if (ReadScratchDirective(text, expectations.files, understood)) {
+      // SCRATCH
     } else if (ReadScreenDirective(text, expectations.screen, understood)) {
       // DISPLAY, WINDOWED, INPUT or FRAMES
     } else if (TakeWord(text, "LIMIT")) {

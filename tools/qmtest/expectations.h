@@ -6,7 +6,8 @@
 //   REM EXPECT WARNING <code> LINE <n>          the same for a warning
 //   REM LIMIT <seconds>                         the run time limit (10 s without it, at most 1e6)
 // and the screen, transcript and typing lines of screen_expectations.h (DISPLAY, WINDOWED,
-// EXPECT PIXEL, EXPECT PRINTED, INPUT, FRAMES).
+// EXPECT PIXEL, EXPECT PRINTED, INPUT, FRAMES), and the file lines of file_expectations.h
+// (EXPECT FILE, SCRATCH).
 // The directive words are written exactly so, in upper case; "REM limit is re-evaluated" is a
 // comment. A float value may be "inf", "-inf" or "nan".
 #pragma once
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/qmtest/file_expectations.h"
 #include "tools/qmtest/screen_expectations.h"
 
 namespace qm::qmtest {
@@ -52,6 +54,7 @@ struct Expectations {
   std::optional<StopExpectation> stop;
   double limitSeconds = 10.0;
   ScreenExpectations screen;
+  FileExpectations files;
   // Lines that look like expectations but cannot be read ("line 3: ...").
   std::vector<std::string> problems;
 };

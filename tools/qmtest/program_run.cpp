@@ -2,6 +2,8 @@
 // expectations.
 #include "tools/qmtest/program_run.h"
 
+#include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "app/system_start.h"
@@ -256,11 +258,19 @@ std::string CheckProgram(const std::string& path, const std::function<void(doubl
   if (onLimit) onLimit(expected.limitSeconds);
   std::vector<std::string> failures = expected.problems;
 
+  // A SCRATCH program runs in a copy of its folder; its files are checked where it ran.
+  std::optional<ScratchCopy> scratch;
+  if (expected.files.scratch) {
+    scratch.emplace(path);
+    if (scratch->ProgramPath().empty()) return "cannot make a scratch copy of the program's folder";
+  }
+  const std::string runPath = scratch ? scratch->ProgramPath() : path;
+
   ProgramRun run;
   run.UseDisplay(expected.screen);
   ScreenWatch watch(expected.screen);
   std::vector<std::string> valueFailures;
-  RunOutcome outcome = run.Run(path, expected.limitSeconds, [&] {
+  RunOutcome outcome = run.Run(runPath, expected.limitSeconds, [&] {
     valueFailures = CheckValues(run, expected.variables);
     const std::vector<std::string> screen = watch.Check();
     valueFailures.insert(valueFailures.end(), screen.begin(), screen.end());
@@ -276,6 +286,9 @@ std::string CheckProgram(const std::string& path, const std::function<void(doubl
     const std::vector<std::string> stop = CheckStop(expected, outcome);
     failures.insert(failures.end(), stop.begin(), stop.end());
     failures.insert(failures.end(), valueFailures.begin(), valueFailures.end());
+    const std::vector<std::string> files =
+        CheckFiles(expected.files, std::filesystem::absolute(runPath).parent_path().string());
+    failures.insert(failures.end(), files.begin(), files.end());
   }
   if (failures.empty()) return "PASS";
   std::string text;

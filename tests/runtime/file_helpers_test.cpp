@@ -1,5 +1,5 @@
 // File tests and copies: names in any case, packed copies first, the missing-source warning.
-#include "io/file_helpers.h"
+#include "runtime/file_helpers.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,9 @@
 #include <string>
 
 #include "platform/window.h"
+#include "runtime/packed_files.h"
 #include "runtime/runtime_errors.h"
+#include "runtime/settings.h"
 
 namespace qm {
 namespace {
@@ -28,7 +30,7 @@ class FileHelpersTest : public ::testing::Test {
     ResetRuntimeErrorState();
   }
   void TearDown() override {
-    SetPackedNameResolver(nullptr);
+    ClosePackedFileTable();
     fs::remove_all(folder_);
     ResetRuntimeErrorState();
     platform::Message message;
@@ -54,16 +56,31 @@ TEST_F(FileHelpersTest, FileExistsFindsFilesInAnyCaseButNotFolders) {
   EXPECT_FALSE(FileExists(At("pipe.wav")));
 }
 
-std::string gPackedCopy;
-std::string ResolveToPackedCopy(const std::string& name, const std::string& ending) {
-  return name.find("packed") != std::string::npos && ending == "wav" ? gPackedCopy : std::string();
+std::string U32(uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+  return bytes;
 }
 
+std::string Entry(const std::string& name, const std::string& data) {
+  return U32(static_cast<uint32_t>(name.size() + 1)) + name + '\0' + U32(static_cast<uint32_t>(data.size())) +
+         data;
+}
+
+// The helpers find a stand-alone program's packed files the one way every loader does.
 TEST_F(FileHelpersTest, APackedNameResolvesToItsUnpackedCopy) {
-  gPackedCopy = At("Media.BMP");
-  SetPackedNameResolver(ResolveToPackedCopy);
+  const std::string pack = Entry("prog", "program") + Entry("sounds\\packed.wav", "boom") + U32(0) + U32(0);
+  auto table = PackedFileTable::FromPack(pack, 0, nullptr);
+  ASSERT_NE(table, nullptr);
+  const Settings saved = gSettings;
+  gSettings.tempFolder = folder_.string() + "/";
+  InstallPackedFileTable(std::move(table));
   EXPECT_TRUE(FileExists("sounds\\packed.wav"));
-  EXPECT_FALSE(FileExists("sounds\\packed.mp3"));
+  EXPECT_TRUE(FileExists("SOUNDS/Packed.WAV"));
+  EXPECT_FALSE(FileExists("sounds\\other.wav"));
+  ClosePackedFileTable();
+  EXPECT_FALSE(FileExists("sounds\\packed.wav"));
+  gSettings = saved;
 }
 
 TEST_F(FileHelpersTest, CopyFileCheckedNeverOverwritesAndWarnsOfAMissingSource) {
@@ -89,6 +106,15 @@ TEST_F(FileHelpersTest, PathExistsForFilesAndFolders) {
   EXPECT_TRUE(PathExists(At("sub")));
   EXPECT_TRUE(PathExists(At("Media.BMP")));
   EXPECT_FALSE(PathExists(At("Temp")));
+}
+
+// A size that does not fit 31 bits answers 0, not its low bits.
+TEST_F(FileHelpersTest, FileSizeOfAFileTooLargeForAnIntegerIsZero) {
+  const std::string command = "truncate -s 5G '" + At("big.bin") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(GetFileSizeCmd(At("big.bin")), 0);
+  EXPECT_EQ(GetFileSizeCmd(At("Media.BMP")), 7);
+  EXPECT_EQ(GetFileSizeCmd(At("missing")), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The checklist shared by the PERFORM CHECKLIST commands.
-#include "io/checklist.h"
+#include "runtime/checklist.h"
 
 namespace qm {
 
@@ -30,5 +30,24 @@ bool SetChecklistText(int32_t entry, std::string_view text) {
   Checklist.entries[static_cast<size_t>(entry)].text = std::string(text.substr(0, kChecklistTextLimit));
   return true;
 }
+
+void ChecklistBegin(bool hasValues, bool hasStrings) {
+  Checklist.count = 0;
+  Checklist.hasValues = hasValues ? 1 : 0;
+  Checklist.hasStrings = hasStrings ? 1 : 0;
+}
+
+ChecklistEntry* ChecklistAppend() {
+  if (Checklist.count < 0 || Checklist.count >= kChecklistEntries) return nullptr;
+  return &Checklist.entries[static_cast<std::size_t>(Checklist.count++)];
+}
+
+ChecklistEntry* ChecklistAppend(std::string_view text) {
+  ChecklistEntry* entry = ChecklistAppend();
+  if (entry != nullptr) entry->text = std::string(text.substr(0, kChecklistTextLimit));
+  return entry;
+}
+
+void ChecklistEnd(bool listed) { Checklist.exists = listed ? 1 : 0; }
 
 }  // namespace qm

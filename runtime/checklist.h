@@ -46,4 +46,14 @@ void ResetChecklist();
 // Stores a text into an entry (0-511), cut to the field's 255 characters; false outside the list.
 bool SetChecklistText(int32_t entry, std::string_view text);
 
+// How every PERFORM CHECKLIST fills the list: ChecklistBegin empties it (the count to 0, the
+// flags to what the entries will carry), ChecklistAppend adds the entry at the count (with its
+// text cut to 255 characters) and answers it, for the filler to set the values it carries, and
+// ChecklistEnd says whether the listing succeeded. Once 512 entries are in use an append writes
+// nothing and answers nullptr. Fields a filler does not write keep what they held.
+void ChecklistBegin(bool hasValues, bool hasStrings);
+ChecklistEntry* ChecklistAppend();
+ChecklistEntry* ChecklistAppend(std::string_view text);
+void ChecklistEnd(bool listed);
+
 }  // namespace qm

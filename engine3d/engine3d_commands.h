@@ -1,0 +1,12 @@
+// The 3D engine's command families; the engine's record (engine3d_subsystem.cpp) lists them.
+#pragma once
+#include "runtime/subsystem.h"
+
+namespace qm {
+
+// CURVEVALUE, WRAPVALUE, NEWXVALUE, NEWYVALUE, NEWZVALUE, CURVEANGLE.
+extern const CommandFamily kValueFunctionFamily;
+// ALPHABLENDING AVAILABLE, FILTERING AVAILABLE, FOG AVAILABLE, 3DBLIT AVAILABLE.
+extern const CommandFamily kCapabilityQueryFamily;
+
+}  // namespace qm

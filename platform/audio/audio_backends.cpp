@@ -1,0 +1,37 @@
+// The table of sound output backends and the choice by name.
+#include <cstdio>
+
+#include "platform/audio/audio_device.h"
+
+namespace qm::platform::audio {
+
+std::unique_ptr<AudioDevice> OpenWavFileSink(const std::string& path, const AudioFormat& format,
+                                             std::string& error);
+
+namespace {
+
+// No device: opening always fails, so the engine runs without sound.
+std::unique_ptr<AudioDevice> OpenNoDevice(const std::string&, const AudioFormat&, std::string& error) {
+  error = "no sound device";
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<AudioBackend>& AudioBackends() {
+  static const std::vector<AudioBackend> backends{{"file", OpenWavFileSink}, {"none", OpenNoDevice}};
+  return backends;
+}
+
+std::unique_ptr<AudioDevice> OpenAudioDevice(const std::string& choice, const AudioFormat& format,
+                                             std::string& error) {
+  const std::size_t colon = choice.find(':');
+  const std::string name = choice.empty() ? "sdl" : choice.substr(0, colon);
+  const std::string argument = colon == std::string::npos ? "" : choice.substr(colon + 1);
+  for (const AudioBackend& backend : AudioBackends())
+    if (name == backend.name) return backend.open(argument, format, error);
+  error = "no sound output named \"" + name + "\"";
+  return nullptr;
+}
+
+}  // namespace qm::platform::audio

@@ -1,0 +1,85 @@
+// The WAV file sink: what the device plays goes into a 16-bit stereo WAV file.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/audio/audio_device.h"
+
+namespace qm::platform::audio {
+namespace {
+
+void PutLittle(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The 44-byte header of 16-bit stereo PCM at `rate` with `dataBytes` of data.
+std::vector<uint8_t> WavHeader(int rate, uint64_t dataBytes) {
+  std::vector<uint8_t> header(44);
+  const auto data = static_cast<uint32_t>(dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFull - 36 : dataBytes);
+  std::memcpy(header.data(), "RIFF", 4);
+  PutLittle(&header[4], data + 36, 4);
+  std::memcpy(&header[8], "WAVEfmt ", 8);
+  PutLittle(&header[16], 16, 4);
+  PutLittle(&header[20], 1, 2);  // PCM
+  PutLittle(&header[22], 2, 2);  // stereo
+  PutLittle(&header[24], static_cast<uint32_t>(rate), 4);
+  PutLittle(&header[28], static_cast<uint32_t>(rate) * 4, 4);
+  PutLittle(&header[32], 4, 2);
+  PutLittle(&header[34], 16, 2);
+  std::memcpy(&header[36], "data", 4);
+  PutLittle(&header[40], data, 4);
+  return header;
+}
+
+std::unique_ptr<AudioDevice> OpenFileSink(const std::string& path, const AudioFormat& format,
+                                          std::string& error) {
+  if (path.empty()) {
+    error = "file: needs a path";
+    return nullptr;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  const std::vector<uint8_t> header = WavHeader(format.rate, 0);
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
+    error = path + ": " + std::strerror(errno);
+    std::fclose(file);
+    return nullptr;
+  }
+  return std::make_unique<WavFileSink>(format, file, path);
+}
+
+}  // namespace
+
+WavFileSink::WavFileSink(const AudioFormat& format, std::FILE* file, std::string path)
+    : AudioDevice(format), file_(file), path_(std::move(path)) {}
+
+WavFileSink::~WavFileSink() { Close(); }
+
+bool WavFileSink::Advance(int frames) {
+  if (!started_ || file_ == nullptr || frames <= 0) return file_ != nullptr;
+  std::vector<uint8_t> played(static_cast<std::size_t>(frames) * 4);
+  Consume(played.data(), frames);
+  if (std::fwrite(played.data(), 1, played.size(), file_) != played.size()) return false;
+  dataBytes_ += played.size();
+  return true;
+}
+
+bool WavFileSink::Close() {
+  if (file_ == nullptr) return true;
+  const std::vector<uint8_t> header = WavHeader(Format().rate, dataBytes_);
+  bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
+            std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  return ok;
+}
+
+std::unique_ptr<AudioDevice> OpenWavFileSink(const std::string& path, const AudioFormat& format,
+                                             std::string& error) {
+  return OpenFileSink(path, format, error);
+}
+
+}  // namespace qm::platform::audio

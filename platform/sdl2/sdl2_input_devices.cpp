@@ -1,0 +1,241 @@
+// The sdl2 backend's keyboard and joystick: SDL's keyboard state by physical key (SDL scancodes
+// to the system's scan codes, so a layout never moves a code), and the first stick through SDL's
+// joystick API.
+#include <array>
+#include <cstddef>
+
+#include "platform/input_devices.h"
+#include "platform/sdl2/sdl_library.h"
+#include "platform/sdl2/sdl_scan_codes.h"
+#include "platform/text_encoding.h"
+#include "platform/window_system.h"
+
+namespace qm::platform {
+namespace {
+
+static_assert(kHatUp == SDL_HAT_UP && kHatRight == SDL_HAT_RIGHT && kHatDown == SDL_HAT_DOWN &&
+              kHatLeft == SDL_HAT_LEFT);
+
+struct ScanOfSdl {
+  SDL_Scancode sdl;
+  uint8_t scanCode;
+};
+
+// Each physical key SDL knows and the scan code of the key at its place.
+constexpr ScanOfSdl kScanCodes[] = {
+    {SDL_SCANCODE_ESCAPE, 1},
+    {SDL_SCANCODE_1, 2},
+    {SDL_SCANCODE_2, 3},
+    {SDL_SCANCODE_3, 4},
+    {SDL_SCANCODE_4, 5},
+    {SDL_SCANCODE_5, 6},
+    {SDL_SCANCODE_6, 7},
+    {SDL_SCANCODE_7, 8},
+    {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10},
+    {SDL_SCANCODE_0, 11},
+    {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},
+    {SDL_SCANCODE_BACKSPACE, 14},
+    {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_Q, 16},
+    {SDL_SCANCODE_W, 17},
+    {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},
+    {SDL_SCANCODE_T, 20},
+    {SDL_SCANCODE_Y, 21},
+    {SDL_SCANCODE_U, 22},
+    {SDL_SCANCODE_I, 23},
+    {SDL_SCANCODE_O, 24},
+    {SDL_SCANCODE_P, 25},
+    {SDL_SCANCODE_LEFTBRACKET, 26},
+    {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_RETURN, 28},
+    {SDL_SCANCODE_LCTRL, 29},
+    {SDL_SCANCODE_A, 30},
+    {SDL_SCANCODE_S, 31},
+    {SDL_SCANCODE_D, 32},
+    {SDL_SCANCODE_F, 33},
+    {SDL_SCANCODE_G, 34},
+    {SDL_SCANCODE_H, 35},
+    {SDL_SCANCODE_J, 36},
+    {SDL_SCANCODE_K, 37},
+    {SDL_SCANCODE_L, 38},
+    {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_APOSTROPHE, 40},
+    {SDL_SCANCODE_GRAVE, 41},
+    {SDL_SCANCODE_LSHIFT, 42},
+    {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_NONUSHASH, 43},  // the same place on ISO keyboards
+    {SDL_SCANCODE_Z, 44},
+    {SDL_SCANCODE_X, 45},
+    {SDL_SCANCODE_C, 46},
+    {SDL_SCANCODE_V, 47},
+    {SDL_SCANCODE_B, 48},
+    {SDL_SCANCODE_N, 49},
+    {SDL_SCANCODE_M, 50},
+    {SDL_SCANCODE_COMMA, 51},
+    {SDL_SCANCODE_PERIOD, 52},
+    {SDL_SCANCODE_SLASH, 53},
+    {SDL_SCANCODE_RSHIFT, 54},
+    {SDL_SCANCODE_KP_MULTIPLY, 55},
+    {SDL_SCANCODE_LALT, 56},
+    {SDL_SCANCODE_SPACE, 57},
+    {SDL_SCANCODE_CAPSLOCK, 58},
+    {SDL_SCANCODE_F1, 59},
+    {SDL_SCANCODE_F2, 60},
+    {SDL_SCANCODE_F3, 61},
+    {SDL_SCANCODE_F4, 62},
+    {SDL_SCANCODE_F5, 63},
+    {SDL_SCANCODE_F6, 64},
+    {SDL_SCANCODE_F7, 65},
+    {SDL_SCANCODE_F8, 66},
+    {SDL_SCANCODE_F9, 67},
+    {SDL_SCANCODE_F10, 68},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 69},
+    {SDL_SCANCODE_SCROLLLOCK, 70},
+    {SDL_SCANCODE_KP_7, 71},
+    {SDL_SCANCODE_KP_8, 72},
+    {SDL_SCANCODE_KP_9, 73},
+    {SDL_SCANCODE_KP_MINUS, 74},
+    {SDL_SCANCODE_KP_4, 75},
+    {SDL_SCANCODE_KP_5, 76},
+    {SDL_SCANCODE_KP_6, 77},
+    {SDL_SCANCODE_KP_PLUS, 78},
+    {SDL_SCANCODE_KP_1, 79},
+    {SDL_SCANCODE_KP_2, 80},
+    {SDL_SCANCODE_KP_3, 81},
+    {SDL_SCANCODE_KP_0, 82},
+    {SDL_SCANCODE_KP_PERIOD, 83},
+    {SDL_SCANCODE_NONUSBACKSLASH, 86},
+    {SDL_SCANCODE_F11, 87},
+    {SDL_SCANCODE_F12, 88},
+    {SDL_SCANCODE_F13, 100},
+    {SDL_SCANCODE_F14, 101},
+    {SDL_SCANCODE_F15, 102},
+    {SDL_SCANCODE_LANG3, 112},  // kana
+    {SDL_SCANCODE_INTERNATIONAL1, 115},
+    {SDL_SCANCODE_INTERNATIONAL4, 121},  // convert
+    {SDL_SCANCODE_INTERNATIONAL5, 123},  // no convert
+    {SDL_SCANCODE_INTERNATIONAL3, 125},  // yen
+    {SDL_SCANCODE_KP_EQUALS, 141},
+    {SDL_SCANCODE_AUDIOPREV, 144},
+    {SDL_SCANCODE_AUDIONEXT, 153},
+    {SDL_SCANCODE_KP_ENTER, 156},
+    {SDL_SCANCODE_RCTRL, 157},
+    {SDL_SCANCODE_MUTE, 160},
+    {SDL_SCANCODE_CALCULATOR, 161},
+    {SDL_SCANCODE_AUDIOPLAY, 162},
+    {SDL_SCANCODE_AUDIOSTOP, 164},
+    {SDL_SCANCODE_VOLUMEDOWN, 174},
+    {SDL_SCANCODE_VOLUMEUP, 176},
+    {SDL_SCANCODE_AC_HOME, 178},
+    {SDL_SCANCODE_KP_COMMA, 179},
+    {SDL_SCANCODE_KP_DIVIDE, 181},
+    {SDL_SCANCODE_PRINTSCREEN, 183},
+    {SDL_SCANCODE_RALT, 184},
+    {SDL_SCANCODE_PAUSE, 197},
+    {SDL_SCANCODE_HOME, 199},
+    {SDL_SCANCODE_UP, 200},
+    {SDL_SCANCODE_PAGEUP, 201},
+    {SDL_SCANCODE_LEFT, 203},
+    {SDL_SCANCODE_RIGHT, 205},
+    {SDL_SCANCODE_END, 207},
+    {SDL_SCANCODE_DOWN, 208},
+    {SDL_SCANCODE_PAGEDOWN, 209},
+    {SDL_SCANCODE_INSERT, 210},
+    {SDL_SCANCODE_DELETE, 211},
+    {SDL_SCANCODE_LGUI, 219},
+    {SDL_SCANCODE_RGUI, 220},
+    {SDL_SCANCODE_APPLICATION, 221},
+    {SDL_SCANCODE_POWER, 222},
+    {SDL_SCANCODE_SLEEP, 223},
+    {SDL_SCANCODE_AC_SEARCH, 229},
+    {SDL_SCANCODE_AC_BOOKMARKS, 230},
+    {SDL_SCANCODE_AC_REFRESH, 231},
+    {SDL_SCANCODE_AC_STOP, 232},
+    {SDL_SCANCODE_AC_FORWARD, 233},
+    {SDL_SCANCODE_AC_BACK, 234},
+    {SDL_SCANCODE_COMPUTER, 235},
+    {SDL_SCANCODE_MAIL, 236},
+    {SDL_SCANCODE_MEDIASELECT, 237},
+};
+
+}  // namespace
+
+uint8_t ScanCodeOfSdlScancode(SDL_Scancode scancode) {
+  for (const ScanOfSdl& key : kScanCodes) {
+    if (key.sdl == scancode) return key.scanCode;
+  }
+  return 0;
+}
+
+namespace {
+
+class Sdl2InputDeviceBackend : public InputDeviceBackend {
+ public:
+  // SDL's state follows the events pumped: pull those that arrived first.
+  void ReadKeyboard(ScanCodeState& keys) override {
+    keys.fill(0);
+    if (!SdlLoaded()) return;
+    ActiveWindowSystem().BeforeKeyQuery(0);
+    int count = 0;
+    const Uint8* state = Sdl().GetKeyboardState(&count);
+    if (state == nullptr) return;
+    for (const ScanOfSdl& key : kScanCodes) {
+      if (key.sdl < count && state[key.sdl] != 0) keys[key.scanCode] = 0x80;
+    }
+  }
+
+  bool OpenJoystick(std::string& name) override {
+    if (!StartJoysticks()) return false;
+    const int count = Sdl().NumJoysticks();
+    for (int i = 0; i < count && stick_ == nullptr; ++i) stick_ = Sdl().JoystickOpen(i);
+    if (stick_ == nullptr) return false;
+    const char* product = Sdl().JoystickName(stick_);
+    name = product != nullptr ? Utf8ToCp1252(product) : std::string();
+    return true;
+  }
+
+  void CloseJoystick() override {
+    if (stick_ != nullptr) Sdl().JoystickClose(stick_);
+    stick_ = nullptr;
+  }
+
+  bool ReadJoystick(RawJoystick& joystick) override {
+    if (stick_ == nullptr || Sdl().JoystickGetAttached(stick_) != SDL_TRUE) return false;
+    Sdl().JoystickUpdate();
+    const int axes = std::min(Sdl().JoystickNumAxes(stick_), kJoystickAxes);
+    for (int i = 0; i < axes; ++i)
+      joystick.axes[static_cast<std::size_t>(i)] = Sdl().JoystickGetAxis(stick_, i);
+    const int hats = std::min(Sdl().JoystickNumHats(stick_), kJoystickHats);
+    for (int i = 0; i < hats; ++i)
+      joystick.hats[static_cast<std::size_t>(i)] = Sdl().JoystickGetHat(stick_, i);
+    const int buttons = std::min(Sdl().JoystickNumButtons(stick_), kJoystickButtons);
+    for (int i = 0; i < buttons; ++i)
+      joystick.buttons[static_cast<std::size_t>(i)] = Sdl().JoystickGetButton(stick_, i) != 0;
+    return true;
+  }
+
+ private:
+  // The joystick subsystem, started at the first look for a stick and kept up from then on. The
+  // stick is read whether or not the window has the focus.
+  bool StartJoysticks() {
+    if (joysticksUp_) return true;
+    if (!SdlLoaded()) return false;
+    Sdl().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    joysticksUp_ = Sdl().InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    return joysticksUp_;
+  }
+
+  bool joysticksUp_ = false;
+  SDL_Joystick* stick_ = nullptr;
+};
+
+Sdl2InputDeviceBackend gSdl2Backend;
+
+}  // namespace
+
+InputDeviceBackend& Sdl2InputDevices() { return gSdl2Backend; }
+
+}  // namespace qm::platform

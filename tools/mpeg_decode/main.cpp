@@ -1,0 +1,102 @@
+// mpeg_decode: decodes an MPEG audio file (layer II or III) with our decoder, frame after frame
+// from the first header, to raw 16-bit little-endian PCM, for comparisons and the benchmark.
+//   mpeg_decode FILE [OUT.raw]     (no OUT: decode only, and print a checksum of the samples)
+//   mpeg_decode --load FILE        (a whole load as a sample load does it, and its wall time)
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/mpeg/mpeg_decoder.h"
+#include "audio/mpeg/mpeg_file.h"
+#include "platform/byte_reader.h"
+
+namespace {
+
+constexpr std::size_t kFileLimit = std::size_t{1} << 30;
+
+// The offset of the first header that the header behind it confirms, or npos.
+std::size_t FindFirstFrame(const std::string& bytes) {
+  for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+    qm::audio::MpegDecoderState probe;
+    int body = 0;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (!qm::audio::ParseMpegHeader(probe, data + at, nullptr, nullptr, &body)) continue;
+    const std::size_t next = at + 4 + static_cast<std::size_t>(body);
+    if (next + 4 > bytes.size() || qm::audio::ParseMpegHeader(probe, data + next, nullptr, nullptr, nullptr))
+      return at;
+  }
+  return std::string::npos;
+}
+
+// Reads the file, opens it with the exact frame count and decodes it into one buffer, timed.
+int Load(const char* path) {
+  const auto start = std::chrono::steady_clock::now();
+  const qm::platform::FileBytes file = qm::platform::ReadWholeFile(path, kFileLimit);
+  if (!file.Ok()) {
+    std::fprintf(stderr, "%s: %s\n", path, qm::platform::DescribeReadFailure(file, kFileLimit).c_str());
+    return 1;
+  }
+  qm::audio::MpegSource source;
+  int error = 0;
+  if (!qm::audio::OpenMpegSource(file.bytes, true, source, nullptr, error)) {
+    std::fprintf(stderr, "%s: not MPEG audio (error %d)\n", path, error);
+    return 1;
+  }
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(source.decodedLength / 2));
+  const std::size_t written = qm::audio::DecodeMpegData(source, file.bytes, samples);
+  const auto milliseconds =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf("load of %s: %zu samples (%lld ms of sound) in %.1f ms wall time\n", path, written,
+              static_cast<long long>(source.lengthMilliseconds), milliseconds);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--load") return Load(argv[2]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: mpeg_decode FILE [OUT.raw]\n");
+    return 2;
+  }
+  const qm::platform::FileBytes file = qm::platform::ReadWholeFile(argv[1], kFileLimit);
+  if (!file.Ok()) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], qm::platform::DescribeReadFailure(file, kFileLimit).c_str());
+    return 1;
+  }
+  std::FILE* out = argc > 2 ? std::fopen(argv[2], "wb") : nullptr;
+  if (argc > 2 && !out) {
+    std::perror(argv[2]);
+    return 1;
+  }
+  const std::string& bytes = file.bytes;
+  std::size_t at = FindFirstFrame(bytes);
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "%s: no MPEG audio frame found\n", argv[1]);
+    return 1;
+  }
+  auto state = std::make_unique<qm::audio::MpegDecoderState>();
+  std::vector<std::int16_t> pcm(qm::audio::kMpegMaxFrameSamples);
+  std::uint64_t checksum = 0, frames = 0, produced = 0;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  int body = 0;
+  while (at + 4 <= bytes.size() && qm::audio::ParseMpegHeader(*state, data + at, nullptr, nullptr, &body)) {
+    const std::size_t size = std::min(bytes.size() - at, static_cast<std::size_t>(body) + 4);
+    std::size_t written = 0;
+    qm::audio::DecodeMpegFrame(*state, {data + at, size}, pcm, written);
+    if (out) std::fwrite(pcm.data(), 1, written, out);
+    for (std::size_t i = 0; i < written / 2; ++i)
+      checksum = checksum * 31 + static_cast<std::uint16_t>(pcm[i]);
+    produced += written;
+    ++frames;
+    at += static_cast<std::size_t>(body) + 4;
+  }
+  if (out) std::fclose(out);
+  std::printf("frames %llu bytes %llu checksum %016llx\n", static_cast<unsigned long long>(frames),
+              static_cast<unsigned long long>(produced), static_cast<unsigned long long>(checksum));
+  return 0;
+}
