@@ -366,6 +366,15 @@ void SetInkColours(const PixelPacking& packing, int32_t background, int32_t fore
   InkColours.inkBlue = static_cast<uint8_t>(inkRgb);
 }
 
+void RepackInkColours(const PixelPacking& packing) {
+  const auto rgb = [](uint8_t red, uint8_t green, uint8_t blue) {
+    return (static_cast<int32_t>(red) << 16) + (static_cast<int32_t>(green) << 8) + blue;
+  };
+  const InkColourSet kept = InkColours;
+  SetInkColours(packing, rgb(kept.backgroundRed, kept.backgroundGreen, kept.backgroundBlue),
+                rgb(kept.inkRed, kept.inkGreen, kept.inkBlue));
+}
+
 // ---- Queue operations ----
 
 void QueueClearScreen() {
