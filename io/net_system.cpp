@@ -196,9 +196,13 @@ void NetSystem::NetSend(uint32_t receiver, std::span<const uint8_t> message, boo
 
 // A message shorter than its header, or whose size field is not what arrived after the header, is
 // dropped: its payload is never read from the header's word alone.
+bool NetSystem::WellFormed(std::span<const uint8_t> message) {
+  return message.size() >= kNetMessageHeader &&
+         LittleEndian32(message.data() + 4) == message.size() - kNetMessageHeader;
+}
+
 void NetSystem::QueueNetMessage(std::vector<uint8_t> message, uint32_t sender, uint32_t receiver) {
-  if (message.size() < kNetMessageHeader) return;
-  if (LittleEndian32(message.data() + 4) != message.size() - kNetMessageHeader) return;
+  if (!WellFormed(message)) return;
   queue.push_back({std::move(message), sender, receiver});
 }
 

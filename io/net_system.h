@@ -102,6 +102,10 @@ class NetSystem {
   bool GetNetMessage(NetQueuedMessage& taken);
   void PollNetMessages() { ReceiveNetMessages(); }
 
+  // Whether a received message may be queued: at least its 8-byte header, and a size field equal to
+  // the bytes that came after it.
+  static bool WellFormed(std::span<const uint8_t> message);
+
   bool HasPlay() const { return play_ != nullptr; }
 
   uint32_t localPlayer = 0;

@@ -29,11 +29,12 @@
 namespace qm::platform {
 namespace {
 
-#define QM_ENET_FUNCTIONS(X)                                                                            \
-  X(enet_initialize)                                                                                    \
-  X(enet_host_create) X(enet_host_destroy) X(enet_host_connect) X(enet_host_service) X(enet_host_flush) \
-      X(enet_packet_create) X(enet_packet_destroy) X(enet_peer_send) X(enet_peer_disconnect_now)        \
-          X(enet_peer_timeout) X(enet_peer_ping_interval) X(enet_socket_get_address)
+#define QM_ENET_FUNCTIONS(X)                                                                              \
+  X(enet_initialize)                                                                                      \
+  X(enet_host_create)                                                                                     \
+  X(enet_host_destroy) X(enet_host_connect) X(enet_host_service) X(enet_host_flush) X(enet_packet_create) \
+      X(enet_packet_destroy) X(enet_peer_send) X(enet_peer_disconnect_now) X(enet_peer_timeout)           \
+          X(enet_peer_ping_interval) X(enet_socket_get_address)
 QM_LIBRARY_TABLE(EnetFunctions, QM_ENET_FUNCTIONS)
 LibraryTable<EnetFunctions> gEnetLibrary("libenet.so.7", EnetFunctions::Resolve);
 
@@ -633,6 +634,20 @@ std::vector<uint32_t> BroadcastAddresses() {
 }
 
 }  // namespace
+
+uint16_t FindFreeUdpPort() {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  socklen_t size = sizeof address;
+  uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  CloseSocket(fd);
+  return port;
+}
 
 bool ResolveNetAddress(const std::string& address, uint32_t& resolved) {
   addrinfo hints{};

@@ -116,6 +116,9 @@ class NetSession {
   std::unique_ptr<State> state_;
 };
 
+// A UDP port that no socket of this machine holds now (tests choose their enumeration port so).
+uint16_t FindFreeUdpPort();
+
 // The IPv4 address (network order) of a numeric address or host name; false when none.
 bool ResolveNetAddress(const std::string& address, uint32_t& resolved);
 
