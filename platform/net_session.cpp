@@ -29,12 +29,22 @@
 namespace qm::platform {
 namespace {
 
-#define QM_ENET_FUNCTIONS(X)                                                                              \
-  X(enet_initialize)                                                                                      \
-  X(enet_host_create)                                                                                     \
-  X(enet_host_destroy) X(enet_host_connect) X(enet_host_service) X(enet_host_flush) X(enet_packet_create) \
-      X(enet_packet_destroy) X(enet_peer_send) X(enet_peer_disconnect_now) X(enet_peer_timeout)           \
-          X(enet_peer_ping_interval) X(enet_socket_get_address)
+// clang-format off
+#define QM_ENET_FUNCTIONS(X) \
+  X(enet_initialize) \
+  X(enet_host_create) \
+  X(enet_host_destroy) \
+  X(enet_host_connect) \
+  X(enet_host_service) \
+  X(enet_host_flush) \
+  X(enet_packet_create) \
+  X(enet_packet_destroy) \
+  X(enet_peer_send) \
+  X(enet_peer_disconnect_now) \
+  X(enet_peer_timeout) \
+  X(enet_peer_ping_interval) \
+  X(enet_socket_get_address)
+// clang-format on
 QM_LIBRARY_TABLE(EnetFunctions, QM_ENET_FUNCTIONS)
 LibraryTable<EnetFunctions> gEnetLibrary("libenet.so.7", EnetFunctions::Resolve);
 
