@@ -1,6 +1,6 @@
-// Net messages as programs send and read them: the NetMessage bytes (type, payload size, payload;
-// little-endian), the player numbers 1-255 a program knows players by, and the current message
-// that the last GET NET MESSAGE took.
+// Net messages as programs send and read them (io/net_protocol.md): the NetMessage bytes (type, payload size,
+// payload; little-endian), the player numbers 1-255 a program knows players by, and the current message that
+// the last GET NET MESSAGE took.
 #pragma once
 #include <array>
 #include <cstdint>

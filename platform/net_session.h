@@ -21,7 +21,7 @@
 namespace qm::platform {
 
 // The UDP port hosts listen on for enumeration requests.
-inline constexpr uint16_t kNetEnumerationPort = 47624 + 1000;
+inline constexpr uint16_t kNetEnumerationPort = 48624;
 
 struct NetTimeouts {
   int enumerateMs = 1000;  // how long an enumeration collects replies
