@@ -910,6 +910,16 @@ void NetSession::Vanish() {
   state_->ClearEvents();
 }
 
+void NetSession::SendRawToHost(std::span<const uint8_t> bytes) {
+  State& s = *state_;
+  std::lock_guard lock(s.mutex);
+  if (s.hostPeer == nullptr) return;
+  ENetPacket* packet = s.enet->enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (packet != nullptr && s.enet->enet_peer_send(s.hostPeer, 0, packet) != 0)
+    s.enet->enet_packet_destroy(packet);
+  s.enet->enet_host_flush(s.host);
+}
+
 bool NetSession::InSession() const {
   std::lock_guard lock(state_->mutex);
   return state_->open;

@@ -108,6 +108,8 @@ class NetSession {
 
   // For tests: leaves without a word to the others, as a process that vanished would.
   void Vanish();
+  // For tests: sends raw bytes to the session's host as one reliable packet, as a hostile member could.
+  void SendRawToHost(std::span<const uint8_t> bytes);
 
   struct State;
 

@@ -241,3 +241,59 @@ TEST_F(NetSessionTest, LocalPlayersCreatedAndDestroyedAreSeenByOthers) {
 
 }  // namespace
 }  // namespace qm::platform
+
+namespace qm::platform {
+namespace {
+
+// A member that sends what no member of ours would: nothing of it reaches the host's program or
+// changes its session, and the honest message after it still arrives.
+TEST_F(NetSessionTest, AHostileMemberChangesNothing) {
+  auto host = Peer();
+  auto member = Peer();
+  uint32_t hostId = 0, memberId = 0;
+  ASSERT_EQ(host->Create(Settings(4), "h", hostId), NetOutcome::kDone);
+  ASSERT_EQ(member->Join(Find(*member), "c", memberId), NetOutcome::kDone);
+  NetEvent event;
+  ASSERT_TRUE(WaitFor(*host, event, Kind(NetEventKind::kPlayerCreated)));
+  auto frame = [](const Frame& f) { return EncodeFrame(f); };
+  Frame spoofed;  // data claiming to come from the host's own player
+  spoofed.kind = FrameKind::kData;
+  spoofed.from = hostId;
+  spoofed.to = hostId;
+  spoofed.payload = {6, 6, 6};
+  Frame destroyHost;  // removing a player it does not own
+  destroyHost.kind = FrameKind::kDestroyPlayer;
+  destroyHost.id = hostId;
+  Frame joinAgain;
+  joinAgain.kind = FrameKind::kJoin;
+  joinAgain.name = "again";
+  const std::vector<std::vector<uint8_t>> hostile = {
+      {},               // empty
+      {0x63, 1, 2, 3},  // unknown kind
+      {10, 1, 0},       // data cut short
+      {3, 0, 0, 0, 0},  // a kind only the host sends
+      frame(spoofed),
+      frame(destroyHost),
+      frame(joinAgain),
+  };
+  for (const std::vector<uint8_t>& bytes : hostile) member->SendRawToHost(bytes);
+  // A flood of well-formed messages, then the honest one.
+  const std::vector<uint8_t> small(32, 1);
+  for (int i = 0; i < 5000; ++i) member->Send(memberId, hostId, small, true);
+  const uint8_t honest[1] = {42};
+  ASSERT_EQ(member->Send(memberId, hostId, honest, true), NetOutcome::kDone);
+  ASSERT_TRUE(WaitFor(*host, event, [](const NetEvent& e) {
+    return e.kind != NetEventKind::kMessage || e.data == std::vector<uint8_t>{42};
+  }));
+  EXPECT_EQ(event.kind, NetEventKind::kMessage);
+  EXPECT_EQ(event.from, memberId);
+  EXPECT_EQ(host->Players().size(), 2u);
+  EXPECT_TRUE(host->InSession());
+  EXPECT_FALSE(host->Receive(event));
+  // A message beyond the largest payload is refused before it is sent.
+  const std::vector<uint8_t> oversized(kNetMaxPayload + 1);
+  EXPECT_EQ(member->Send(memberId, hostId, oversized, true), NetOutcome::kTooLarge);
+}
+
+}  // namespace
+}  // namespace qm::platform
