@@ -1,6 +1,7 @@
 // The io subsystem's record.
 #include "io/io_subsystem.h"
 
+#include "io/ftp_session.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
 #include "platform/input_devices.h"
@@ -50,8 +51,16 @@ class LaunchedProgramServices : public FileServices {
 
 LaunchedProgramServices gFileServices;
 
+// The FTP session for the run loop: ended at every run end.
+class FtpNetServices : public NetServices {
+ public:
+  void FtpDisconnectAndHangUp() override { qm::FtpDisconnectAndHangUp(); }
+};
+
+FtpNetServices gNetServices;
+
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily, &kFileSystemFamily};
+                                                &kJoystickFamily,   &kFileSystemFamily,    &kFtpFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
@@ -71,6 +80,7 @@ constexpr Subsystem IoSubsystem() {
   io.runEnd = CloseFileSearch;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
+  io.services.net = &gNetServices;
   return io;
 }
 
