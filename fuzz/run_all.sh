@@ -20,7 +20,8 @@ out="${QM_FUZZ_OUT:-$(mktemp -d /tmp/quillmoor-fuzz.XXXXXX)}"
 image_formats="bmp dds jpg png tga tif pcx psd"
 all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_fuzzer
   start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer mpeg_fuzzer
-  it_sample_fuzzer device3d_fuzzer net_frame_fuzzer net_message_fuzzer"
+  it_sample_fuzzer device3d_fuzzer net_frame_fuzzer net_message_fuzzer
+  ftp_replies_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 

@@ -1,6 +1,7 @@
 // The io subsystem's record.
 #include "io/io_subsystem.h"
 
+#include "io/ftp_session.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
 #include "platform/input_devices.h"
@@ -50,8 +51,17 @@ class LaunchedProgramServices : public FileServices {
 
 LaunchedProgramServices gFileServices;
 
+// The FTP session for the run loop: ended at every run end.
+class FtpNetServices : public NetServices {
+ public:
+  void FtpDisconnectAndHangUp() override { qm::FtpDisconnectAndHangUp(); }
+};
+
+FtpNetServices gNetServices;
+
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily};
+                                                &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily,
+                                                &kFtpFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
@@ -73,6 +83,7 @@ constexpr Subsystem IoSubsystem() {
   io.freeRunData = EndNetForRun;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
+  io.services.net = &gNetServices;
   return io;
 }
 

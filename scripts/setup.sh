@@ -12,6 +12,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libstb-dev  # image files (stb: DXT encoding)
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # AVI animations (FFmpeg)
   libenet-dev                         # network sessions: opened at a run's first multiplayer command
+  libcurl4-openssl-dev                # FTP: headers to build, library loaded at the first connect
   "$@"
 )
 
