@@ -19,6 +19,10 @@ extern const CommandFamily kJoystickFamily;       // cmd_joystick.cpp
 void ReadDevicesWhenStale();
 
 extern const CommandFamily kFileSystemFamily;  // cmd_file_system.cpp
+extern const CommandFamily kDllFamily;         // cmd_dll.cpp
+
+// Unloads every library a program loaded (LOAD DLL) and empties the numbers.
+void FreeDllSlots();
 
 // The one folder search of FIND FIRST / FIND NEXT, DIR and the file queries. The listing is taken
 // whole when the search starts; `current` keeps the last entry found after the end and after a

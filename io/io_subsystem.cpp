@@ -42,16 +42,18 @@ class DeviceInputServices : public InputServices {
 
 DeviceInputServices gInputServices;
 
-// Launched programs for the run loop: the kept one is polled while the display is not ready.
+// Launched programs for the run loop: the kept one is polled while the display is not ready;
+// the libraries a run loaded are unloaded after it.
 class LaunchedProgramServices : public FileServices {
  public:
   void PollLaunchedProcess() override { platform::PollKeptProcess(); }
+  void FreeDllSlots() override { qm::FreeDllSlots(); }
 };
 
 LaunchedProgramServices gFileServices;
 
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily, &kFileSystemFamily};
+                                                &kJoystickFamily,   &kFileSystemFamily,    &kDllFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
@@ -69,6 +71,7 @@ constexpr Subsystem IoSubsystem() {
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
   io.runEnd = CloseFileSearch;
+  io.resetTables = FreeDllSlots;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
   return io;
