@@ -43,10 +43,12 @@ class DeviceInputServices : public InputServices {
 
 DeviceInputServices gInputServices;
 
-// Launched programs for the run loop: the kept one is polled while the display is not ready.
+// Launched programs for the run loop: the kept one is polled while the display is not ready;
+// the libraries a run loaded are unloaded after it.
 class LaunchedProgramServices : public FileServices {
  public:
   void PollLaunchedProcess() override { platform::PollKeptProcess(); }
+  void FreeDllSlots() override { qm::FreeDllSlots(); }
 };
 
 LaunchedProgramServices gFileServices;
@@ -59,9 +61,9 @@ class FtpNetServices : public NetServices {
 
 FtpNetServices gNetServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily,
-                                                &kFtpFamily};
+constexpr const CommandFamily* kIoFamilies[] = {
+    &kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily, &kJoystickFamily,
+    &kFileSystemFamily, &kNetFamily,           &kFtpFamily,       &kDllFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
@@ -81,6 +83,7 @@ constexpr Subsystem IoSubsystem() {
   io.runStart = ResetInputForRun;
   io.runEnd = CloseFileSearch;
   io.freeRunData = EndNetForRun;
+  io.resetTables = FreeDllSlots;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
   io.services.net = &gNetServices;

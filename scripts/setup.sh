@@ -13,6 +13,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # AVI animations (FFmpeg)
   libenet-dev                         # network sessions: opened at a run's first multiplayer command
   libcurl4-openssl-dev                # FTP: headers to build, library loaded at the first connect
+  libffi-dev                          # CALL DLL: typed calls into loaded libraries (opened at first call)
   "$@"
 )
 
