@@ -19,6 +19,9 @@ extern const CommandFamily kJoystickFamily;       // cmd_joystick.cpp
 void ReadDevicesWhenStale();
 
 extern const CommandFamily kFileSystemFamily;  // cmd_file_system.cpp
+extern const CommandFamily kOpenFileFamily;    // cmd_open_files.cpp
+extern const CommandFamily kFileBlockFamily;   // cmd_file_blocks.cpp
+extern const CommandFamily kArrayFileFamily;   // cmd_array_files.cpp
 
 // The one folder search of FIND FIRST / FIND NEXT, DIR and the file queries. The listing is taken
 // whole when the search starts; `current` keeps the last entry found after the end and after a

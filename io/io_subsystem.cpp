@@ -3,6 +3,7 @@
 
 #include "io/input_state.h"
 #include "io/io_commands.h"
+#include "io/open_file_table.h"
 #include "platform/input_devices.h"
 #include "platform/launched_process.h"
 #include "runtime/checklist.h"
@@ -51,10 +52,17 @@ class LaunchedProgramServices : public FileServices {
 LaunchedProgramServices gFileServices;
 
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily, &kFileSystemFamily};
+                                                &kJoystickFamily,   &kFileSystemFamily,    &kOpenFileFamily,
+                                                &kFileBlockFamily,  &kArrayFileFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
+
+// The end of a run: the search and every numbered file are closed.
+void EndFilesOfRun() {
+  CloseFileSearch();
+  CloseAllFiles();
+}
 
 void ResetInputForRun() {
   ResetChecklist();
@@ -68,7 +76,8 @@ constexpr Subsystem IoSubsystem() {
   io.name = "io";
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
-  io.runEnd = CloseFileSearch;
+  io.resetTables = CloseAllFiles;
+  io.runEnd = EndFilesOfRun;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
   return io;
