@@ -3,6 +3,7 @@
 
 #include "io/input_state.h"
 #include "io/io_commands.h"
+#include "io/memblocks.h"
 #include "io/open_file_table.h"
 #include "platform/input_devices.h"
 #include "platform/launched_process.h"
@@ -53,10 +54,16 @@ LaunchedProgramServices gFileServices;
 
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
                                                 &kJoystickFamily,   &kFileSystemFamily,    &kOpenFileFamily,
-                                                &kFileBlockFamily,  &kArrayFileFamily};
+                                                &kFileBlockFamily,  &kArrayFileFamily,     &kMemblockFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
+
+// A run's set-up: no numbered file open, no memory block.
+void ResetFileTables() {
+  CloseAllFiles();
+  ClearMemblocks();
+}
 
 // The end of a run: the search and every numbered file are closed.
 void EndFilesOfRun() {
@@ -76,7 +83,8 @@ constexpr Subsystem IoSubsystem() {
   io.name = "io";
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
-  io.resetTables = CloseAllFiles;
+  io.resetTables = ResetFileTables;
+  io.freeRunData = ClearMemblocks;
   io.runEnd = EndFilesOfRun;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
