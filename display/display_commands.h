@@ -11,6 +11,10 @@ extern const CommandFamily kTextFamily;     // cmd_text.cpp
 extern const CommandFamily kDisplayModeFamily;
 // The bitmap commands and queries (cmd_bitmaps.cpp) and the image commands (cmd_images.cpp).
 extern const CommandFamily kBitmapFamily;
+extern const CommandFamily kBackBufferFamily;     // cmd_backbuffer.cpp
+extern const CommandFamily kMemblockMediaFamily;  // cmd_memblock_media.cpp
+// Unlocks the back buffer a program locked and forgets the lock (UNLOCK BACKBUFFER, a run's start).
+void ReleaseBackBufferLock();
 extern const CommandFamily kImageFamily;
 // The window commands, and the switches that rebuild the display (cmd_window.cpp).
 extern const CommandFamily kWindowFamily;

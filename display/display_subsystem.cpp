@@ -12,9 +12,10 @@ namespace {
 
 DisplayCoreServices gDisplayCore;
 
-constexpr const CommandFamily* kDisplayFamilies[] = {&kDrawingFamily, &kTextFamily,   &kDisplayModeFamily,
-                                                     &kWindowFamily,  &kSpriteFamily, &kMousePointerFamily,
-                                                     &kBitmapFamily,  &kImageFamily,  &kAnimationFamily};
+constexpr const CommandFamily* kDisplayFamilies[] = {
+    &kDrawingFamily,   &kTextFamily,         &kDisplayModeFamily,  &kWindowFamily,
+    &kSpriteFamily,    &kMousePointerFamily, &kBitmapFamily,       &kImageFamily,
+    &kAnimationFamily, &kBackBufferFamily,   &kMemblockMediaFamily};
 
 // Every run starts drawing on the screen in white on black, with the run-start text setting, and
 // not in a window of its own.
@@ -22,6 +23,7 @@ void ResetDrawingForRun() {
   ResetDrawQueueForRun();
   ResetTextStateForRun();
   ResetWindowSettingsForRun();
+  ReleaseBackBufferLock();
 }
 
 constexpr Subsystem DisplaySubsystem() {

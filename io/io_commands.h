@@ -30,6 +30,7 @@ void FreeDllSlots();
 extern const CommandFamily kOpenFileFamily;   // cmd_open_files.cpp
 extern const CommandFamily kFileBlockFamily;  // cmd_file_blocks.cpp
 extern const CommandFamily kArrayFileFamily;  // cmd_array_files.cpp
+extern const CommandFamily kMemblockFamily;   // cmd_memblocks.cpp
 
 // The one folder search of FIND FIRST / FIND NEXT, DIR and the file queries. The listing is taken
 // whole when the search starts; `current` keeps the last entry found after the end and after a

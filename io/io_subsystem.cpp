@@ -4,6 +4,7 @@
 #include "io/ftp_session.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
+#include "io/memblocks.h"
 #include "io/open_file_table.h"
 #include "platform/input_devices.h"
 #include "platform/launched_process.h"
@@ -65,7 +66,7 @@ FtpNetServices gNetServices;
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
                                                 &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily,
                                                 &kFtpFamily,        &kDllFamily,           &kOpenFileFamily,
-                                                &kFileBlockFamily,  &kArrayFileFamily};
+                                                &kFileBlockFamily,  &kArrayFileFamily,     &kMemblockFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
@@ -76,10 +77,17 @@ void EndFilesOfRun() {
   CloseAllFiles();
 }
 
-// The tables a reset empties: the open files and the loaded libraries.
+// The tables a reset empties: the open files, the memory blocks and the loaded libraries.
 void ResetIoTables() {
   CloseAllFiles();
+  ClearMemblocks();
   FreeDllSlots();
+}
+
+// What a run's end frees: the net session and message, and the memory blocks.
+void FreeIoRunData() {
+  EndNetForRun();
+  ClearMemblocks();
 }
 
 void ResetInputForRun() {
@@ -96,7 +104,7 @@ constexpr Subsystem IoSubsystem() {
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
   io.runEnd = EndFilesOfRun;
-  io.freeRunData = EndNetForRun;
+  io.freeRunData = FreeIoRunData;
   io.resetTables = ResetIoTables;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;

@@ -1,0 +1,40 @@
+// The memory-block table (see memblocks.h).
+#include "io/memblocks.h"
+
+#include <array>
+
+#include "platform/low_memory.h"
+
+namespace qm {
+namespace {
+
+std::array<Memblock, kTransferMemblock + 1> gMemblocks;
+
+}  // namespace
+
+Memblock* MemblockEntry(int32_t number) {
+  if (number < 0 || number > kTransferMemblock) return nullptr;
+  return &gMemblocks[static_cast<size_t>(number)];
+}
+
+void FreeMemblock(Memblock& block) {
+  platform::FreeLowMemory(block.data, block.size);
+  block.data = nullptr;
+}
+
+bool AllocateMemblock(Memblock& block, uint64_t size) {
+  FreeMemblock(block);
+  if (size == 0 || size > UINT32_MAX) return false;
+  block.size = static_cast<uint32_t>(size);
+  block.data = static_cast<uint8_t*>(platform::AllocateLowMemory(static_cast<size_t>(size)));
+  return block.data != nullptr;
+}
+
+void ClearMemblocks() {
+  for (Memblock& block : gMemblocks) {
+    FreeMemblock(block);
+    block.size = 0;
+  }
+}
+
+}  // namespace qm
