@@ -19,6 +19,9 @@ extern const CommandFamily kJoystickFamily;       // cmd_joystick.cpp
 void ReadDevicesWhenStale();
 
 extern const CommandFamily kFileSystemFamily;  // cmd_file_system.cpp
+extern const CommandFamily kNetFamily;         // cmd_net.cpp
+// The net system destroyed and the current net message freed (each run's start and end).
+void EndNetForRun();
 
 // The one folder search of FIND FIRST / FIND NEXT, DIR and the file queries. The listing is taken
 // whole when the search starts; `current` keeps the last entry found after the end and after a

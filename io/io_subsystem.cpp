@@ -51,7 +51,7 @@ class LaunchedProgramServices : public FileServices {
 LaunchedProgramServices gFileServices;
 
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily, &kFileSystemFamily};
+                                                &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
@@ -59,6 +59,7 @@ void ResetFilesForRun() { platform::ForgetKeptProcess(); }
 void ResetInputForRun() {
   ResetChecklist();
   ResetFilesForRun();
+  EndNetForRun();
   ResetMouseState(Services().display->DisplayWidth(), Services().display->DisplayHeight());
   WaitButtonSeen = 0;
 }
@@ -69,6 +70,7 @@ constexpr Subsystem IoSubsystem() {
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
   io.runEnd = CloseFileSearch;
+  io.freeRunData = EndNetForRun;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
   return io;

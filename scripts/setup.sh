@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libfontconfig-dev   # the display layer's fonts
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libstb-dev  # image files (stb: DXT encoding)
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # AVI animations (FFmpeg)
+  libenet-dev                         # network sessions: opened at a run's first multiplayer command
   "$@"
 )
 

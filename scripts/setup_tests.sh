@@ -14,6 +14,7 @@ test_packages=(
   fonts-dejavu-core fonts-liberation2         # fonts for the text-drawing tests
   lua5.4 valgrind python3                     # benchmarks side by side and instruction counts
   luajit brandy yabasic                       # the other peers of the side-by-side benchmark
+  iproute2                                    # loopback up in the multiplayer tests' private network
 )
 
 exec "$root/scripts/setup.sh" "${test_packages[@]}"

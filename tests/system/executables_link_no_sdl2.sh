@@ -6,7 +6,7 @@ set -u
 failures=0
 for executable in "$@"; do
   needed="$(readelf -d "$executable" | grep NEEDED)"
-  if grep -qiE "sdl|png|jpeg|tiff|freetype|fontconfig" <<< "$needed"; then
+  if grep -qiE "sdl|png|jpeg|tiff|freetype|fontconfig|enet" <<< "$needed"; then
     echo "FAIL: $(basename "$executable") links a library it should open at first use:"
     echo "$needed"
     failures=1
