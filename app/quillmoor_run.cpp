@@ -21,6 +21,7 @@
 #include "runtime/program_file.h"
 #include "runtime/run_program.h"
 #include "runtime/settings.h"
+#include "runtime/subsystem.h"
 
 namespace qm {
 namespace {
@@ -103,6 +104,7 @@ int RunStandalone() {
 int main() {
   qm::platform::PlaceHeapOnLargePages();
   const int status = qm::RunStandalone();
+  qm::RunSubsystemSteps(&qm::Subsystem::systemEnd);
   qm::ClosePackedFileTable();
   qm::FreeLanguageWords();
   qm::DeleteWorkFiles();

@@ -10,6 +10,7 @@
 #include "runtime/language_words.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/settings.h"
+#include "runtime/subsystem.h"
 
 namespace qm {
 namespace {
@@ -70,6 +71,7 @@ void ReportSystemError() {
 }
 
 void StopSystem() {
+  RunSubsystemSteps(&Subsystem::systemEnd);
   FlushDiagnosticsLog();
   FreeLanguageWords();
   DeleteWorkFiles();

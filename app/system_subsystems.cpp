@@ -1,6 +1,7 @@
 // quillmoor's subsystems: add a subsystem's record here and in runtime_subsystems.cpp.
 #include "app/system_subsystems.h"
 
+#include "audio/sound_subsystem.h"
 #include "cli/cli_subsystem.h"
 #include "compiler/compiler_subsystem.h"
 #include "display/display_subsystem.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const Subsystem* kSystemSubsystems[] = {
     &kRuntimeSubsystem,  &kIoSubsystem,          &kDisplaySubsystem, &kEngine3DSubsystem,
-    &kCompilerSubsystem, &kCommandLineSubsystem, &kEditorSubsystem,
+    &kCompilerSubsystem, &kCommandLineSubsystem, &kEditorSubsystem,  &kSoundSubsystem,
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 namespace qm::audio {
 namespace {
+namespace float_set {
 
 float Value(const SampleRecord& sample, int64_t index) {
   if (sample.bits == 16) {
@@ -101,45 +102,29 @@ void EndRampSegment(ChannelRecord& channel, int mixed) {
   channel.rampStepLeftFloat = channel.rampStepRightFloat = 0.0f;
 }
 
-void MixChannel(float* buffer, ChannelRecord& channel, int frames, int rampFrames) {
-  SampleRecord* sample = channel.sample;
-  if (sample->data == nullptr || sample->length <= 0) {
-    channel.sample = nullptr;
-    channel.priority = 0;
-    return;
+}  // namespace float_set
+
+// The floating-point set's parts of the shared walk.
+struct FloatSet {
+  using Frame = float;
+  static constexpr int64_t kUnit = 1;
+  static void AlignFractions(ChannelRecord&) {}
+  static void UpdateRamp(ChannelRecord& channel, int rampFrames) {
+    float_set::UpdateRamp(channel, rampFrames);
   }
-  const PlaySpan span = SpanOf(channel, *sample);
-  const bool stereo = sample->channels == kSampleStereo;
-  int64_t position = static_cast<int64_t>(channel.samplePosition) * kFrameOne + channel.positionFraction;
-  const int64_t step = static_cast<int64_t>(channel.step) * kFrameOne + channel.stepFraction;
-  int done = 0;
-  while (done < frames) {
-    bool reached = false;
-    int count = FramesToBoundary(position, step, channel.direction, span, frames - done, reached);
-    if (!stereo) UpdateRamp(channel, rampFrames);
-    const bool ramping = !stereo && channel.rampFramesLeft > 0;
-    if (ramping && channel.rampFramesLeft < count) {
-      count = channel.rampFramesLeft;
-      reached = false;
-    }
-    const FloatRamp factors = FactorsOf(channel, ramping);
-    if (!ramping && factors.left == 0.0f && factors.right == 0.0f)
-      position += (channel.direction == 1 ? step : -step) * count;
-    else
-      MixFrames(buffer + 2 * done, channel, *sample, position, step, count, ramping);
-    if (ramping) EndRampSegment(channel, count);
-    done += count;
-    if (reached && !CrossBoundary(channel, span, position, 1)) break;
+  static bool Silent(const ChannelRecord& channel, const SampleRecord&) {
+    const float_set::FloatRamp factors = float_set::FactorsOf(channel, false);
+    return factors.left == 0.0f && factors.right == 0.0f;
   }
-  channel.samplePosition = static_cast<int>(position >> 32);
-  channel.positionFraction = static_cast<uint32_t>(position & 0xFFFFFFFF);
-}
+  static void MixFrames(float* out, ChannelRecord& channel, const SampleRecord& sample, int64_t& position,
+                        int64_t step, int count, bool ramping) {
+    float_set::MixFrames(out, channel, sample, position, step, count, ramping);
+  }
+  static void EndRampSegment(ChannelRecord& channel, int mixed) { float_set::EndRampSegment(channel, mixed); }
+};
 
 void MixFloat(void* buffer, ChannelList& channels, int frames, int rampFrames) {
-  ChannelRecord* channel = channels.first;
-  for (int i = 0; i < channels.count && channel != nullptr; ++i, channel = channel->next)
-    if (channel->sample != nullptr && !channel->paused)
-      MixChannel(static_cast<float*>(buffer), *channel, frames, rampFrames > 0 ? rampFrames : 1);
+  WalkChannels<FloatSet>(buffer, channels, frames, rampFrames);
 }
 
 void ClearFloat(void* buffer, int frames) { std::memset(buffer, 0, static_cast<std::size_t>(frames) * 8); }

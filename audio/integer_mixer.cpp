@@ -10,6 +10,7 @@
 
 namespace qm::audio {
 namespace {
+namespace integer_set {
 
 constexpr int64_t kIntegerUnit = int64_t{1} << 16;  // the integer set works to 1/65536 of a frame
 
@@ -108,50 +109,38 @@ void EndRampSegment(ChannelRecord& channel, int mixed) {
   channel.rampStepLeft = channel.rampStepRight = 0;
 }
 
-void MixChannel(int16_t* buffer, ChannelRecord& channel, int frames, int rampFrames) {
-  SampleRecord* sample = channel.sample;
-  if (sample->data == nullptr || sample->length <= 0) {
-    channel.sample = nullptr;  // nothing to play
-    channel.priority = 0;
-    return;
+}  // namespace integer_set
+
+// The integer set's parts of the shared walk.
+struct IntegerSet {
+  using Frame = int16_t;
+  static constexpr int64_t kUnit = integer_set::kIntegerUnit;
+  // The integer set resolves positions and steps to 1/65536 of a frame.
+  static void AlignFractions(ChannelRecord& channel) {
+    channel.positionFraction &= 0xFFFF0000u;
+    channel.stepFraction &= 0xFFFF0000u;
   }
-  const PlaySpan span = SpanOf(channel, *sample);
-  const bool stereo = sample->channels == kSampleStereo;
-  channel.positionFraction &= 0xFFFF0000u;
-  channel.stepFraction &= 0xFFFF0000u;
-  int64_t position = static_cast<int64_t>(channel.samplePosition) * kFrameOne + channel.positionFraction;
-  const int64_t step = static_cast<int64_t>(channel.step) * kFrameOne + channel.stepFraction;
-  int done = 0;
-  while (done < frames) {
-    bool reached = false;
-    int count = FramesToBoundary(position, step, channel.direction, span, frames - done, reached);
-    if (!stereo) UpdateRamp(channel, rampFrames);
-    const bool ramping = !stereo && channel.rampFramesLeft > 0;
-    if (ramping && channel.rampFramesLeft < count) {
-      count = channel.rampFramesLeft;
-      reached = false;
-    }
-    const GainWords words = WordsOf(channel, *sample, ramping);
-    int16_t* out = buffer + 2 * done;
-    if (!ramping && words.left == 0 && words.right == 0)
-      position += (channel.direction == 1 ? step : -step) * count;
-    else if (stereo)
-      MixStereo(out, channel, *sample, position, step, count);
+  static void UpdateRamp(ChannelRecord& channel, int rampFrames) {
+    integer_set::UpdateRamp(channel, rampFrames);
+  }
+  static bool Silent(const ChannelRecord& channel, const SampleRecord& sample) {
+    const integer_set::GainWords words = integer_set::WordsOf(channel, sample, false);
+    return words.left == 0 && words.right == 0;
+  }
+  static void MixFrames(int16_t* out, ChannelRecord& channel, const SampleRecord& sample, int64_t& position,
+                        int64_t step, int count, bool ramping) {
+    if (sample.channels == kSampleStereo)
+      integer_set::MixStereo(out, channel, sample, position, step, count);
     else
-      MixMono(out, channel, *sample, position, step, count, ramping);
-    if (ramping) EndRampSegment(channel, count);
-    done += count;
-    if (reached && !CrossBoundary(channel, span, position, kIntegerUnit)) break;
+      integer_set::MixMono(out, channel, sample, position, step, count, ramping);
   }
-  channel.samplePosition = static_cast<int>(position >> 32);
-  channel.positionFraction = static_cast<uint32_t>(position & 0xFFFFFFFF);
-}
+  static void EndRampSegment(ChannelRecord& channel, int mixed) {
+    integer_set::EndRampSegment(channel, mixed);
+  }
+};
 
 void MixInteger(void* buffer, ChannelList& channels, int frames, int rampFrames) {
-  ChannelRecord* channel = channels.first;
-  for (int i = 0; i < channels.count && channel != nullptr; ++i, channel = channel->next)
-    if (channel->sample != nullptr && !channel->paused)
-      MixChannel(static_cast<int16_t*>(buffer), *channel, frames, rampFrames > 0 ? rampFrames : 1);
+  WalkChannels<IntegerSet>(buffer, channels, frames, rampFrames);
 }
 
 void ClearInteger(void* buffer, int frames) { std::memset(buffer, 0, static_cast<std::size_t>(frames) * 4); }

@@ -73,4 +73,54 @@ inline bool CrossBoundary(ChannelRecord& channel, const PlaySpan& span, int64_t&
   return false;
 }
 
+// The walk of one channel through a block, shared by both mixer sets. `Set` supplies the set's
+// own parts: `Frame` (the mix buffer's value type), `kUnit` (the smallest position step it
+// resolves), `AlignFractions`, `UpdateRamp`, `Silent`, `MixFrames` and `EndRampSegment`. The
+// walk splits the block at loop boundaries and ramp ends, and ends a one-shot at the sample's
+// end; a sample without data plays nothing.
+template <typename Set>
+void WalkChannel(typename Set::Frame* buffer, ChannelRecord& channel, int frames, int rampFrames) {
+  SampleRecord* sample = channel.sample;
+  if (sample->data == nullptr || sample->length <= 0) {
+    channel.sample = nullptr;
+    channel.priority = 0;
+    return;
+  }
+  const PlaySpan span = SpanOf(channel, *sample);
+  const bool stereo = sample->channels == kSampleStereo;
+  Set::AlignFractions(channel);
+  int64_t position = static_cast<int64_t>(channel.samplePosition) * kFrameOne + channel.positionFraction;
+  const int64_t step = static_cast<int64_t>(channel.step) * kFrameOne + channel.stepFraction;
+  int done = 0;
+  while (done < frames) {
+    bool reached = false;
+    int count = FramesToBoundary(position, step, channel.direction, span, frames - done, reached);
+    if (!stereo) Set::UpdateRamp(channel, rampFrames);
+    const bool ramping = !stereo && channel.rampFramesLeft > 0;
+    if (ramping && channel.rampFramesLeft < count) {
+      count = channel.rampFramesLeft;
+      reached = false;
+    }
+    if (!ramping && Set::Silent(channel, *sample))
+      position += (channel.direction == 1 ? step : -step) * count;
+    else
+      Set::MixFrames(buffer + 2 * done, channel, *sample, position, step, count, ramping);
+    if (ramping) Set::EndRampSegment(channel, count);
+    done += count;
+    if (reached && !CrossBoundary(channel, span, position, Set::kUnit)) break;
+  }
+  channel.samplePosition = static_cast<int>(position >> 32);
+  channel.positionFraction = static_cast<uint32_t>(position & 0xFFFFFFFF);
+}
+
+// Every playing, unpaused channel of a list through the walk.
+template <typename Set>
+void WalkChannels(void* buffer, ChannelList& channels, int frames, int rampFrames) {
+  ChannelRecord* channel = channels.first;
+  for (int i = 0; i < channels.count && channel != nullptr; ++i, channel = channel->next)
+    if (channel->sample != nullptr && !channel->paused)
+      WalkChannel<Set>(static_cast<typename Set::Frame*>(buffer), *channel, frames,
+                       rampFrames > 0 ? rampFrames : 1);
+}
+
 }  // namespace qm::audio

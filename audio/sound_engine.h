@@ -41,6 +41,12 @@ struct SoundEngine {
   float panSeparation = 1.0f;
   uint32_t initFlags = 0;
   bool driverNamesListed = false;
+  bool emulatedOutput = false;
+  void* outputWindow = nullptr;
+  // Set by the device driver when its output advances only when its owner says so: no mixer
+  // thread runs, the owner's step mixes each block passed.
+  bool outputClocked = false;
+  SampleRecord* outputSample = nullptr;  // the primary mix sample on the private output channel
 
   int softwareChannels = 0;
   int hardwareChannels = 0;

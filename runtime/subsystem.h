@@ -74,6 +74,7 @@ struct Subsystem {
   RunStep resetTables = nullptr;  // a run's set-up: the run's tables back to their first state
   RunStep runEnd = nullptr;       // end of every run (unwind what the program left open)
   RunStep freeRunData = nullptr;  // after the run, before the program image is freed
+  RunStep systemEnd = nullptr;    // once, when the executable ends (devices and threads closed)
   SubsystemServices services;
 };
 

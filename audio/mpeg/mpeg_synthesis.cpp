@@ -56,13 +56,20 @@ inline std::int16_t RoundAndClip(float value) {
   return static_cast<std::int16_t>(static_cast<int>(value + (value < 0.0f ? -0.5f : 0.5f)));
 }
 
+// The load-time choice runs before ThreadSanitizer's run-time has started, and its instrumented
+// resolver crashes there: a ThreadSanitizer build takes the default version alone.
+#if defined(__SANITIZE_THREAD__)
+#define QM_SYNTHESIS_CLONES
+#else
+#define QM_SYNTHESIS_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 }  // namespace
 
 // Built for AVX2 too (chosen at load time where the processor has it): the matrixing and window
 // loops take eight values per step there instead of four.
-[[gnu::target_clones("avx2", "default")]] void SynthesizeSlot(MpegDecoderState& state,
-                                                              const float* const* subbands, int channels,
-                                                              std::int16_t* output) {
+QM_SYNTHESIS_CLONES void SynthesizeSlot(MpegDecoderState& state, const float* const* subbands, int channels,
+                                        std::int16_t* output) {
   const auto& window = Tables().synthesisWindow;
   const int newest = state.synthesisOffset;
   alignas(32) float sums[2][32] = {};

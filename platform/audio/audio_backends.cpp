@@ -1,4 +1,5 @@
-// The table of sound output backends and the choice by name.
+// The table of sound output backends and the choice by name. It lives apart from the device core
+// (qm_platform, beside the window backend choice) because it ties in the sdl2 backend.
 #include <cstdio>
 
 #include "platform/audio/audio_device.h"
@@ -7,6 +8,8 @@ namespace qm::platform::audio {
 
 std::unique_ptr<AudioDevice> OpenWavFileSink(const std::string& path, const AudioFormat& format,
                                              std::string& error);
+std::unique_ptr<AudioDevice> OpenSdlAudioDevice(const std::string& argument, const AudioFormat& format,
+                                                std::string& error);
 
 namespace {
 
@@ -19,7 +22,8 @@ std::unique_ptr<AudioDevice> OpenNoDevice(const std::string&, const AudioFormat&
 }  // namespace
 
 const std::vector<AudioBackend>& AudioBackends() {
-  static const std::vector<AudioBackend> backends{{"file", OpenWavFileSink}, {"none", OpenNoDevice}};
+  static const std::vector<AudioBackend> backends{
+      {"sdl", OpenSdlAudioDevice}, {"file", OpenWavFileSink}, {"none", OpenNoDevice}};
   return backends;
 }
 

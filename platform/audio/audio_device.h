@@ -2,7 +2,8 @@
 // backend plays. The mixer writes through Lock (up to two parts where the region wraps) and then
 // publishes how far it has mixed; the backend consumes frames up to that point and plays silence,
 // counting an underrun, where the mixer has not got to yet. Backends are chosen by name from a
-// small table: `file:PATH` (a WAV file sink, clocked by its owner), `none` (no device).
+// small table: `sdl` (SDL2 audio), `file:PATH` (a WAV file sink, in real time or clocked by its
+// owner), `none` (no device).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace qm::platform::audio {
 struct AudioFormat {
   int rate = 44100;
   int ringFrames = 4416;  // frames of the ring the mixer fills
+  // A file sink that advances only when its owner says so (Advance), instead of in real time.
+  bool clocked = false;
 };
 
 class AudioDevice {
@@ -67,7 +70,7 @@ class WavFileSink : public AudioDevice {
  private:
   std::FILE* file_;
   std::string path_;
-  bool started_ = false;
+  std::atomic<bool> started_{false};
   uint64_t dataBytes_ = 0;
 };
 

@@ -1,7 +1,11 @@
 // The WAV file sink: what the device plays goes into a 16-bit stereo WAV file.
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/audio_device.h"
 
@@ -31,6 +35,54 @@ std::vector<uint8_t> WavHeader(int rate, uint64_t dataBytes) {
   return header;
 }
 
+// The sink in real time: a thread plays into the file as many frames as the monotonic clock says
+// a card would have played since the start, a few milliseconds at a time.
+class RealTimeWavFileSink : public WavFileSink {
+ public:
+  using WavFileSink::WavFileSink;
+  ~RealTimeWavFileSink() override { Stop(); }
+
+  bool Start() override {
+    if (pacer_.joinable()) return true;
+    WavFileSink::Start();
+    stopping_ = false;
+    pacer_ = std::thread([this] { Pace(); });
+    return true;
+  }
+
+  void Stop() override {
+    {
+      std::scoped_lock lock(wake_);
+      stopping_ = true;
+    }
+    woken_.notify_all();
+    if (pacer_.joinable()) pacer_.join();
+    WavFileSink::Stop();
+  }
+
+ private:
+  static constexpr auto kPeriod = std::chrono::milliseconds(5);
+
+  void Pace() {
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t played = 0;
+    std::unique_lock lock(wake_);
+    while (!woken_.wait_for(lock, kPeriod, [this] { return stopping_; })) {
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+      const uint64_t due =
+          static_cast<uint64_t>(elapsed.count()) * static_cast<uint64_t>(Format().rate) / 1000000;
+      if (due > played && !Advance(static_cast<int>(due - played))) return;
+      played = due;
+    }
+  }
+
+  std::thread pacer_;
+  std::mutex wake_;
+  std::condition_variable woken_;
+  bool stopping_ = false;
+};
+
 std::unique_ptr<AudioDevice> OpenFileSink(const std::string& path, const AudioFormat& format,
                                           std::string& error) {
   if (path.empty()) {
@@ -48,7 +100,8 @@ std::unique_ptr<AudioDevice> OpenFileSink(const std::string& path, const AudioFo
     std::fclose(file);
     return nullptr;
   }
-  return std::make_unique<WavFileSink>(format, file, path);
+  if (format.clocked) return std::make_unique<WavFileSink>(format, file, path);
+  return std::make_unique<RealTimeWavFileSink>(format, file, path);
 }
 
 }  // namespace

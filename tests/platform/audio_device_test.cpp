@@ -50,7 +50,7 @@ TEST_F(WavSinkTest, RingLocksInTwoPartsWhereItWraps) {
 // writes the sizes into the header when it closes.
 TEST_F(WavSinkTest, PlaysPublishedFramesThenSilenceAndWritesTheSizes) {
   std::string error;
-  auto opened = OpenAudioDevice("file:" + path_.string(), AudioFormat{22050, 8}, error);
+  auto opened = OpenAudioDevice("file:" + path_.string(), AudioFormat{22050, 8, true}, error);
   ASSERT_NE(opened, nullptr) << error;
   auto& sink = static_cast<WavFileSink&>(*opened);
   void *first = nullptr, *second = nullptr;

@@ -1,0 +1,83 @@
+// The sound subsystem's record and the engine's start and close for the system.
+#include "audio/sound_subsystem.h"
+
+#include "audio/animation_sound_output.h"
+#include "audio/device_output.h"
+#include "audio/sound_engine.h"
+#include "audio/sound_system.h"
+#include "platform/clock.h"
+#include "runtime/frame_services.h"
+
+namespace qm {
+namespace {
+
+constexpr int kProgramMixRate = 44100;
+constexpr int kProgramSoftwareChannels = 32;
+constexpr int kProgramBufferMs = 40;
+
+struct SoundStart {
+  bool attempted = false;
+  bool ready = false;
+  uint32_t lastAdvanceMs = 0;
+};
+
+SoundStart& Start() {
+  static SoundStart start;
+  return start;
+}
+
+// A clocked output moves with the program's clock: each frame plays (and mixes) the time since
+// the last one.
+void AdvanceClockedOutputToNow() {
+  SoundStart& start = Start();
+  if (!start.ready || !audio::Engine().outputClocked) return;
+  const uint32_t now = platform::TimeMs();
+  const uint32_t elapsed = now - start.lastAdvanceMs;
+  start.lastAdvanceMs = now;
+  const auto frames = static_cast<uint64_t>(elapsed) * kProgramMixRate / 1000;
+  audio::AdvanceClockedOutput(static_cast<int>(frames > 0x7fffffff ? 0x7fffffff : frames));
+}
+
+class EngineSoundServices : public SoundServices {
+ public:
+  void UpdateSound() override { AdvanceClockedOutputToNow(); }
+};
+
+EngineSoundServices gSoundServices;
+
+constexpr Subsystem SoundSubsystem() {
+  Subsystem sound;
+  sound.name = "sound";
+  sound.systemEnd = CloseSound;
+  sound.services.sound = &gSoundServices;
+  sound.services.animationSound = &audio::gEngineAnimationSound;
+  return sound;
+}
+
+}  // namespace
+
+bool InitialiseSound() {
+  SoundStart& start = Start();
+  if (start.attempted) return start.ready;
+  start.attempted = true;
+  audio::InstallDeviceDriver();
+  audio::SetOutputType(audio::kOutputDirectSound);
+  audio::SetMixerType(0);
+  audio::SetBufferSizeMs(kProgramBufferMs);
+  start.ready = audio::InitSoundSystem(kProgramMixRate, kProgramSoftwareChannels, 0);
+  start.lastAdvanceMs = platform::TimeMs();
+  return start.ready;
+}
+
+bool SoundReady() { return Start().ready; }
+
+void CloseSound() {
+  SoundStart& start = Start();
+  if (!start.attempted) return;
+  audio::CloseSoundSystem();
+  start = SoundStart{};
+}
+
+constinit const Subsystem kSoundSubsystem = SoundSubsystem();
+
+}  // namespace qm

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# An animation's sound track is heard: ffmpeg makes an AVI with a 440 Hz PCM track, a program
+# plays it for 1.5 s, and the output holds the tone, once through the WAV file sink
+# (QUILLMOOR_AUDIO=file:PATH) and once through SDL2 audio with SDL's disk driver.
+set -euo pipefail
+quillmoor="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+ffmpeg -v error -y -f lavfi -i "color=blue:s=64x48:r=10:d=2,format=bgr24" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
+  -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -ac 2 tone.avi
+cat > tone.qma <<'PROGRAM'
+sync on
+load animation "tone.avi", 1
+play animation 1
+t = timer()
+repeat
+  sync
+until timer() - t > 1500
+end
+PROGRAM
+
+# The tone's frequency from the zero crossings of the left channel between the first and the
+# last sounding frame; it must lie within 2 Hz of 440 over at least half a second.
+check_tone() {
+  python3 - "$1" "$2" <<'CHECK'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()[int(sys.argv[2]):]
+left = struct.unpack('<%dh' % (len(data) // 2), data[:len(data) // 2 * 2])[0::2]
+sounding = [i for i, v in enumerate(left) if v != 0]
+if len(sounding) < 2 or sounding[-1] - sounding[0] < 22050:
+    sys.exit('FAIL: %s holds no tone of half a second' % sys.argv[1])
+part = left[sounding[0]:sounding[-1]]
+crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
+frequency = crossings / 2 / (len(part) / 44100)
+if abs(frequency - 440) > 2:
+    sys.exit('FAIL: %s holds %.1f Hz, not 440' % (sys.argv[1], frequency))
+CHECK
+}
+
+QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO="file:$work/out.wav" "$quillmoor" -x tone.qma
+check_tone "$work/out.wav" 44
+QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" \
+  "$quillmoor" -x tone.qma 2>/dev/null
+check_tone "$work/out.raw" 0
+echo "animation sound: the tone is heard through the WAV sink and SDL audio"
