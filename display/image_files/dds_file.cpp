@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "display/image_files/dxt_blocks.h"
 #include "display/image_files/image_file_formats.h"
 #include "platform/byte_reader.h"
 #include "platform/display/checked_bytes.h"
+#include "platform/display/dxt_blocks.h"
 #include "runtime/runtime_errors.h"
 
 namespace qm {

@@ -8,7 +8,9 @@ namespace {
 
 template <PixelFormat F>
 inline uint32_t Load(const uint8_t* p) {
-  if constexpr (BytesPerPixel(F) == 2) {
+  if constexpr (BytesPerPixel(F) == 1) {
+    return *p;
+  } else if constexpr (BytesPerPixel(F) == 2) {
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
@@ -23,7 +25,9 @@ inline uint32_t Load(const uint8_t* p) {
 
 template <PixelFormat F>
 inline void Store(uint8_t* p, uint32_t v) {
-  if constexpr (BytesPerPixel(F) == 2) {
+  if constexpr (BytesPerPixel(F) == 1) {
+    *p = static_cast<uint8_t>(v);
+  } else if constexpr (BytesPerPixel(F) == 2) {
     auto v16 = static_cast<uint16_t>(v);
     std::memcpy(p, &v16, 2);
   } else if constexpr (BytesPerPixel(F) == 3) {
@@ -125,6 +129,34 @@ void CopyRows(int bytesPerPixel, const BlitJob& j) {
   }
 }
 
+// Any pixel width, read and written byte by byte (little-endian).
+uint32_t LoadAny(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return v;
+}
+void StoreAny(uint8_t* p, int bytes, uint32_t v) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Blits to or from the texture-only formats: one general loop through 0xAARRGGBB (alpha kept
+// between formats that have it), stretching and mirroring as the fast loops do. Textures are
+// filled once, not every frame, so this path is not specialised.
+void BlitRowsThroughArgb(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob& j) {
+  const int srcBytes = BytesPerPixel(srcFormat), dstBytes = BytesPerPixel(dstFormat);
+  for (int y = 0; y < j.rows; ++y) {
+    const uint8_t* sourceRow = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch;
+    uint8_t* d = j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch;
+    for (int x = 0; x < j.cols; ++x, d += dstBytes) {
+      const int column = static_cast<int>(static_cast<int64_t>(x + j.offX) * j.srcW / j.fullW);
+      const int sx = j.srcLeft + (j.mirrorX ? j.srcW - 1 - column : column);
+      const uint32_t v = LoadAny(sourceRow + static_cast<std::ptrdiff_t>(sx) * srcBytes, srcBytes);
+      if (j.keyed && v >= j.keyLow && v <= j.keyHigh) continue;
+      StoreAny(d, dstBytes, srcFormat == dstFormat ? v : ArgbToPixel(dstFormat, PixelToArgb(srcFormat, v)));
+    }
+  }
+}
+
 using BlitLoop = void (*)(const BlitJob&);
 
 template <PixelFormat S, PixelFormat D>
@@ -193,13 +225,14 @@ void ConvertToXrgb(PixelFormat format, const uint8_t* first, int pitch, int widt
 }
 
 void FillPixels(PixelFormat format, const FillJob& job) {
-  switch (format) {
-    case PixelFormat::R5G6B5:
-    case PixelFormat::X1R5G5B5:
+  switch (BytesPerPixel(format)) {
+    case 1:
+      return FillRows<PixelFormat::P8>(job);
+    case 2:
       return FillRows<PixelFormat::R5G6B5>(job);
-    case PixelFormat::R8G8B8:
+    case 3:
       return FillRows<PixelFormat::R8G8B8>(job);
-    case PixelFormat::X8R8G8B8:
+    case 4:
       return FillRows<PixelFormat::X8R8G8B8>(job);
     default:
       return;
@@ -212,6 +245,8 @@ void BlitPixels(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob& job
   if (srcFormat == dstFormat && !stretched && !job.keyed && !job.mirrorX && !job.mirrorY) {
     return CopyRows(BytesPerPixel(srcFormat), job);
   }
+  if (!IsRgbFormat(srcFormat) || !IsRgbFormat(dstFormat))
+    return BlitRowsThroughArgb(srcFormat, dstFormat, job);
   // Vertical stretching is handled per row by SourceRow; the column loop only needs to know
   // whether columns stretch.
   bool columnsStretch = job.fullW != job.srcW;

@@ -48,11 +48,13 @@ DeviceDesc Device3DConfig::SoftwareDevice() {
   d.name = "RGB Emulation";
   d.description = "Quillmoor software rasteriser";
   d.devCaps = kDevCapsDrawPrimTlVertex;  // no hardware rasterisation, no hardware transform
-  // Exactly what the rasteriser draws: the blend factors of its pixel loops, vertex fog, point
-  // sampling. Texture address modes come with texturing.
+  // Exactly what the rasteriser draws: the blend factors of its pixel loops, vertex fog, colour
+  // keys under blending, point and bilinear sampling, the nearest or two mixed mip levels.
   d.srcBlendCaps = d.destBlendCaps = kDrawnBlendCaps;
-  d.textureFilterCaps = kFilterNearest | kFilterMinPoint | kFilterMagPoint;
-  d.rasterCaps = kRasterCapsFogVertex;
+  d.textureFilterCaps = kFilterNearest | kFilterLinear | kFilterMipNearest | kFilterMipLinear |
+                        kFilterMinPoint | kFilterMinLinear | kFilterMagPoint | kFilterMagLinear |
+                        kFilterMipPoint | kFilterMipLinearOnly;
+  d.rasterCaps = kRasterCapsFogVertex | kRasterCapsColorKeyBlend;
   d.textureAddressCaps = 0x7;  // wrap, mirror, clamp
   return d;
 }
@@ -63,16 +65,23 @@ DeviceDesc Device3DConfig::WeakSoftwareDevice() {
   d.srcBlendCaps = d.destBlendCaps = 0;
   d.textureFilterCaps = kFilterNearest | kFilterMinPoint | kFilterMagPoint;
   d.rasterCaps = 0;
+  d.textureAddressCaps = 0;  // textures repeat (WRAP) whatever is asked
   return d;
 }
 
+// Every format a texture surface can be made in (named as PixelFormatName names them).
 std::vector<TextureFormatDesc> Device3DConfig::DefaultTextureFormats() {
   return {{"X8R8G8B8", 32, 0xFF0000, 0xFF00, 0xFF, 0, ""},
+          {"A8R8G8B8", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, ""},
           {"R5G6B5", 16, 0xF800, 0x07E0, 0x1F, 0, ""},
+          {"X1R5G5B5", 16, 0x7C00, 0x03E0, 0x1F, 0, ""},
           {"A1R5G5B5", 16, 0x7C00, 0x03E0, 0x1F, 0x8000, ""},
           {"A4R4G4B4", 16, 0x0F00, 0xF0, 0xF, 0xF000, ""},
+          {"P8", 8, 0, 0, 0, 0, ""},
           {"DXT1", 0, 0, 0, 0, 0, "DXT1"},
+          {"DXT2", 0, 0, 0, 0, 0, "DXT2"},
           {"DXT3", 0, 0, 0, 0, 0, "DXT3"},
+          {"DXT4", 0, 0, 0, 0, 0, "DXT4"},
           {"DXT5", 0, 0, 0, 0, 0, "DXT5"}};
 }
 
@@ -90,7 +99,7 @@ DisplayResult Device3D::Create(const std::string& guid, Surface* target, Device3
   auto found = std::find_if(gConfig.devices.begin(), gConfig.devices.end(),
                             [&](const DeviceDesc& d) { return d.guid == guid; });
   if (found == gConfig.devices.end()) return DisplayResult::NotFound;
-  if (!target || !(target->Caps() & kCaps3DDevice) || IsCompressed(target->Format())) {
+  if (!target || !(target->Caps() & kCaps3DDevice) || !IsRgbFormat(target->Format())) {
     return DisplayResult::InvalidCaps;
   }
   if (DisplayResult injected = TakeInjectedError(SurfaceOp::Create); injected != DisplayResult::Ok) {

@@ -62,9 +62,12 @@ enum FilterCapBits : uint32_t {
   kFilterMinLinear = 0x200,
   kFilterMagPoint = 0x1000000,
   kFilterMagLinear = 0x2000000,
+  kFilterMipPoint = 0x10000,
+  kFilterMipLinearOnly = 0x20000,
 };
-// Raster capability bits: fog computed per vertex.
+// Raster capability bits: fog computed per vertex; colour-keyed drawing that blends.
 inline constexpr uint32_t kRasterCapsFogVertex = 0x80;
+inline constexpr uint32_t kRasterCapsColorKeyBlend = 0x400000;
 // The blend factors the rasteriser draws, as source and destination capability bits: ZERO, ONE,
 // SRCCOLOR, INVSRCCOLOR, SRCALPHA, INVSRCALPHA, DESTCOLOR, INVDESTCOLOR.
 inline constexpr uint32_t kDrawnBlendCaps = 0x33F;
@@ -234,9 +237,12 @@ class Device3D {
                                        uint32_t flags);
 
   // The texture of stage 0 (held by a reference until replaced; null draws white). Only stage 0
-  // is drawn; other stages are refused. Textures in the four RGB formats are sampled by point
-  // sampling with the stage's address modes, modulating the lit colour; a texel within the
-  // texture's source colour key kills its pixel (no colour, no Z) while COLORKEYENABLE is on.
+  // is drawn; other stages are refused. Textures of every surface format are sampled (point or
+  // bilinear within a level, none, the nearest or two levels mixed between the levels of a mip
+  // chain) with the stage's address modes, modulating the lit colour, their alpha the source alpha
+  // of blending; a texel within the texture's source colour key kills its pixel (no colour, no Z)
+  // while COLORKEYENABLE is on (under bilinear filtering the nearest texel decides). A texture
+  // that cannot be sampled (lost, locked, palettised without a palette) draws as none.
   DisplayResult SetTexture(int stage, Surface* texture);
   Surface* GetTexture(int stage) const { return stage == 0 ? texture_ : nullptr; }
 
@@ -246,6 +252,7 @@ class Device3D {
  private:
   Device3D() = default;
   ~Device3D();
+  bool ReadTextureStates(PixelState& state);
 
   int references_ = 1;
   DeviceDesc desc_;

@@ -5,6 +5,7 @@
 #include "platform/display/device3d.h"
 #include "platform/display/raster_triangles.h"
 #include "platform/display/raster_vertices.h"
+#include "platform/display/texture_levels.h"
 
 namespace qm::platform {
 namespace {
@@ -118,27 +119,6 @@ DisplayResult Device3D::SetTexture(int stage, Surface* texture) {
 
 namespace {
 
-// The texture's pixels as 0xAARRGGBB texels into `out`; with `keyed`, texels whose raw value lies
-// within the surface's source colour key get alpha 0. False when the texture cannot be sampled
-// (a compressed format, a lost surface): the draw is then untextured.
-bool DecodeTexture(Surface& texture, bool keyed, std::vector<uint32_t>& out) {
-  if (IsCompressed(texture.Format()) || texture.IsLost() || texture.Width() < 1 || texture.Height() < 1)
-    return false;
-  ColorKey key;
-  const bool hasKey = keyed && texture.GetColorKey(key);
-  out.resize(static_cast<std::size_t>(texture.Width()) * static_cast<std::size_t>(texture.Height()));
-  std::size_t at = 0;
-  for (int y = 0; y < texture.Height(); ++y) {
-    for (int x = 0; x < texture.Width(); ++x) {
-      const uint32_t raw = texture.PixelAt(x, y);
-      const Rgb c = UnpackPixel(texture.Format(), raw);
-      const uint32_t alpha = hasKey && raw >= key.low && raw <= key.high ? 0u : 0xFF000000u;
-      out[at++] = alpha | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-    }
-  }
-  return true;
-}
-
 // Where the draw's pixels go: the target's memory and, with a Z test, the Z buffer's, cut to the
 // viewport and to both surfaces.
 PixelTarget TargetOf(Surface& target, Surface* zBuffer, const Viewport& view, bool zTest) {
@@ -160,6 +140,33 @@ PixelTarget TargetOf(Surface& target, Surface* zBuffer, const Viewport& view, bo
 }
 
 }  // namespace
+
+// Stage 0's texture, filters and address modes for a draw, as far as the device reports them:
+// linear filtering and mip levels only with their capabilities. False when the texture cannot be
+// sampled.
+bool Device3D::ReadTextureStates(PixelState& state) {
+  // An address mode the device does not report (capability bit 1 << (mode - 1)) wraps.
+  auto Reported = [this](uint32_t mode) {
+    return mode >= 1 && mode <= 3 && (desc_.textureAddressCaps & (1u << (mode - 1))) ? mode : 1u;
+  };
+  const uint32_t filters = desc_.textureFilterCaps;
+  state.magnifyLinear =
+      (filters & kFilterMagLinear) && GetTextureStageState(0, kStageMagFilterId) == kFilterValueLinear;
+  state.minifyLinear =
+      (filters & kFilterMinLinear) && GetTextureStageState(0, kStageMinFilterId) == kFilterValueLinear;
+  const uint32_t mip = GetTextureStageState(0, kStageMipFilterId);
+  state.mipFilter = kMipFilterNone;
+  if (mip == kMipFilterPoint && (filters & kFilterMipNearest)) state.mipFilter = kMipFilterPoint;
+  if (mip == kMipFilterLinear && (filters & kFilterMipLinear)) state.mipFilter = kMipFilterLinear;
+  const bool keyed = GetRenderState(kRenderColorKeyEnable) != 0;
+  if (!PrepareTextureLevels(*texture_, keyed, state.mipFilter != kMipFilterNone, state)) return false;
+  state.colourKey = state.levels[0].keyMask != nullptr;
+  const uint32_t both =
+      stageStates_.count({0, kStageAddressBoth}) ? GetTextureStageState(0, kStageAddressBoth) : 0;
+  state.addressU = Reported(both ? both : GetTextureStageState(0, kStageAddressU));
+  state.addressV = Reported(both ? both : GetTextureStageState(0, kStageAddressV));
+  return true;
+}
 
 DisplayResult Device3D::DrawIndexedPrimitiveVB(PrimitiveType type, VertexBuffer* buffer, int startVertex,
                                                int vertexCount, const uint16_t* indices, int indexCount,
@@ -229,20 +236,10 @@ DisplayResult Device3D::DrawIndexedPrimitiveVB(PrimitiveType type, VertexBuffer*
       (desc_.srcBlendCaps & desc_.destBlendCaps) != 0 && GetRenderState(kRenderAlphaBlendEnable) != 0;
   state.srcBlend = GetRenderState(kRenderSrcBlend);
   state.destBlend = GetRenderState(kRenderDestBlend);
-  const bool textured =
-      texture_ && DecodeTexture(*texture_, GetRenderState(kRenderColorKeyEnable) != 0, scratch_.texels);
-  if (textured) {
-    state.texels = scratch_.texels.data();
-    state.textureWidth = texture_->Width(), state.textureHeight = texture_->Height();
-    const uint32_t both =
-        stageStates_.count({0, kStageAddressBoth}) ? GetTextureStageState(0, kStageAddressBoth) : 0;
-    state.addressU = both ? both : GetTextureStageState(0, kStageAddressU);
-    state.addressV = both ? both : GetTextureStageState(0, kStageAddressV);
-    state.colourKey = GetRenderState(kRenderColorKeyEnable) != 0;
-  }
+  const bool textured = texture_ && ReadTextureStates(state);
   triangles.target = TargetOf(*target_, zBuffer_, viewport_, state.zTest);
-  triangles.span =
-      ChooseSpanFunction(target_->Format(), triangles.target.zBytes, state.fog, state.blend, textured);
+  triangles.span = ChooseSpanFunction(target_->Format(), triangles.target.zBytes, state.fog, state.blend,
+                                      textured, state.colourKey);
 
   const ClipVertex* v = scratch_.vertices.data();
   for (int i = 0; i + 2 < indexCount; i += 3) {

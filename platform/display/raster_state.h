@@ -106,6 +106,21 @@ struct ClipVertex {
   bool valid;
 };
 
+// Texture filter values of the MAGFILTER and MINFILTER stage states (the others draw as POINT),
+// and of MIPFILTER.
+enum FilterValue : uint32_t { kFilterValuePoint = 1, kFilterValueLinear = 2 };
+enum MipFilterValue : uint32_t { kMipFilterNone = 1, kMipFilterPoint = 2, kMipFilterLinear = 3 };
+
+// One level of stage 0's texture: 0xAARRGGBB texels row after row and, when keying, a byte per
+// texel that is 1 within the colour key.
+struct TextureLevel {
+  const uint32_t* texels = nullptr;
+  const uint8_t* keyMask = nullptr;
+  int width = 0, height = 0;
+};
+// A mip chain of a 16384-texel side has 15 levels.
+inline constexpr int kMaxTextureLevels = 15;
+
 // The states of one draw that the pixel loops need.
 struct PixelState {
   bool zTest = false;  // ZENABLE with a Z buffer
@@ -115,10 +130,13 @@ struct PixelState {
   float fogRed = 0, fogGreen = 0, fogBlue = 0;  // 0..255
   bool blend = false;
   uint32_t srcBlend = kBlendValueOne, destBlend = kBlendValueZero;
-  // Stage 0's texture as 0xAARRGGBB texels, row after row; alpha 0 marks a texel within the
-  // colour key when keying is on.
-  const uint32_t* texels = nullptr;
-  int textureWidth = 0, textureHeight = 0;
+  // Stage 0's texture: its levels (level 0 the largest), how it is filtered when magnified and
+  // minified and between levels, its address modes; with `colourKey` a texel within the key kills
+  // its pixel (under bilinear filtering the key is tested on the nearest texel).
+  TextureLevel levels[kMaxTextureLevels];
+  int levelCount = 0;
+  bool magnifyLinear = false, minifyLinear = false;
+  uint32_t mipFilter = kMipFilterNone;
   uint32_t addressU = 1, addressV = 1;  // WRAP 1, MIRROR 2, CLAMP 3
   bool colourKey = false;
 };
@@ -139,7 +157,6 @@ struct EyeLight;
 struct RasterScratch {
   std::vector<ClipVertex> vertices;
   std::vector<EyeLight> lights;
-  std::vector<uint32_t> texels;
 };
 
 }  // namespace qm::platform

@@ -123,8 +123,10 @@ void AttributesOf(const ScreenVertex& v, float out[kAttributes]) {
   out[6] = v.uw, out[7] = v.vw, out[8] = v.q;
 }
 
-Span SpanAt(int y, int x0, int x1, const float value[kAttributes], const float step[kAttributes]) {
+Span SpanAt(int y, int x0, int x1, const float value[kAttributes], const float step[kAttributes],
+            const float down[kAttributes]) {
   Span span;
+  span.duwDown = down[6], span.dvwDown = down[7], span.dqDown = down[8];
   span.y = y, span.x0 = x0, span.x1 = x1;
   span.z = value[0], span.r = value[1], span.g = value[2], span.b = value[3], span.a = value[4];
   span.fog = value[5], span.uw = value[6], span.vw = value[7], span.q = value[8];
@@ -167,7 +169,7 @@ void FillTriangle(const TriangleSetup& s, ScreenVertex v0, ScreenVertex v1, Scre
     for (int i = 0; i < kAttributes; ++i) {
       value[i] = a0[i] + dx[i] * (static_cast<float>(x0) - origin.x) + dy[i] * (fy - origin.y);
     }
-    s.span(t, s.state, SpanAt(y, x0, x1, value, dx));
+    s.span(t, s.state, SpanAt(y, x0, x1, value, dx, dy));
   }
 }
 
@@ -186,7 +188,7 @@ void DrawEdge(const TriangleSetup& s, const ScreenVertex& a, const ScreenVertex&
     if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) continue;
     float value[kAttributes];
     for (int j = 0; j < kAttributes; ++j) value[j] = from[j] + (to[j] - from[j]) * k;
-    s.span(t, s.state, SpanAt(y, x, x + 1, value, none));
+    s.span(t, s.state, SpanAt(y, x, x + 1, value, none, none));
   }
 }
 

@@ -25,6 +25,7 @@ namespace qm::platform {
 namespace {
 
 bool gPaddedPitch = false;
+uint64_t gChangeStamps = 0;
 std::vector<Surface*> gLiveSurfaces;
 PrimaryChangedHook gPrimaryChanged = nullptr;
 
@@ -169,7 +170,14 @@ DisplayResult Surface::Create(const SurfaceDesc& desc, Surface*& out) {
   if (desc.width < 1 || desc.height < 1 || desc.width > kMaxSurfaceSide || desc.height > kMaxSurfaceSide) {
     return DisplayResult::InvalidParams;
   }
-  if (static_cast<int>(desc.format) > static_cast<int>(PixelFormat::Dxt5)) return DisplayResult::InvalidCaps;
+  // A format the layer cannot hold, or a texture format asked for anything but a texture, is
+  // refused: no surface of an undefined format is ever made.
+  if (static_cast<int>(desc.format) > static_cast<int>(kLastPixelFormat)) return DisplayResult::InvalidCaps;
+  if (IsTextureOnly(desc.format) &&
+      (!(desc.caps & kCapsTexture) ||
+       (desc.caps & (kCaps3DDevice | kCapsZBuffer | kCapsPrimary | kCapsFlip)))) {
+    return DisplayResult::InvalidCaps;
+  }
   bool mipMapped = desc.caps & kCapsMipMap;
   if (desc.mipLevels < 1 || (!mipMapped && desc.mipLevels != 1) ||
       desc.mipLevels > MaxMipLevels(desc.width, desc.height)) {
@@ -209,8 +217,11 @@ DisplayResult Surface::Create(const SurfaceDesc& desc, Surface*& out) {
   return DisplayResult::Ok;
 }
 
+void Surface::Changed() { changeStamp_ = ++gChangeStamps; }
+
 DisplayResult Surface::Allocate(const SurfaceDesc& desc) {
   gLiveSurfaces.push_back(this);
+  Changed();
   width_ = desc.width;
   height_ = desc.height;
   format_ = desc.format;
@@ -270,12 +281,14 @@ DisplayResult Surface::Lock(const Rect* rect, uint32_t, LockedRect& out) {
   out.format = format_;
   out.linearSize = linearSize_;
   locked_ = true;
+  Changed();
   return DisplayResult::Ok;
 }
 
 DisplayResult Surface::Unlock() {
   if (!locked_) return DisplayResult::NotLocked;
   locked_ = false;
+  Changed();
   return DisplayResult::Ok;
 }
 
@@ -303,6 +316,7 @@ DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRec
   }
   if (DisplayResult usable = CheckUsable(); usable != DisplayResult::Ok) return usable;
   if (IsCompressed(format_)) return DisplayResult::Unsupported;
+  Changed();
   Rect dst{0, 0, width_, height_}, visible;
   if (clipper_) {
     if (dstRect) dst = *dstRect;
@@ -332,6 +346,8 @@ DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRec
     if (DisplayResult usable = src->CheckUsable(); usable != DisplayResult::Ok) return usable;
   }
   if (IsCompressed(src->format_)) return DisplayResult::Unsupported;
+  // Palette indices mean nothing in another format: palettised surfaces copy only among themselves.
+  if ((src->format_ == PixelFormat::P8) != (format_ == PixelFormat::P8)) return DisplayResult::Unsupported;
   Rect source;
   if (DisplayResult inside = StrictRect(*src, srcRect, source); inside != DisplayResult::Ok) return inside;
   if (visible.Empty()) return DisplayResult::Ok;
@@ -414,6 +430,8 @@ DisplayResult Surface::Flip() {
   std::swap(uniform_, (*back)->uniform_);
   std::swap(fillPending_, (*back)->fillPending_);
   std::swap(uniformPixel_, (*back)->uniformPixel_);
+  Changed();
+  (*back)->Changed();
   if (gPrimaryChanged) gPrimaryChanged(*this);
   return DisplayResult::Ok;
 }
@@ -421,6 +439,12 @@ DisplayResult Surface::Flip() {
 void Surface::SetColorKey(const ColorKey& key) {
   colorKey_ = key;
   hasColorKey_ = true;
+  Changed();
+}
+
+void Surface::ClearColorKey() {
+  hasColorKey_ = false;
+  Changed();
 }
 
 bool Surface::GetColorKey(ColorKey& key) const {
@@ -460,6 +484,7 @@ void Surface::SetPalette(Palette* palette) {
   if (palette) palette->AddRef();
   if (palette_) palette_->Release();
   palette_ = palette;
+  Changed();
 }
 
 DisplayResult Surface::Restore() {
@@ -470,6 +495,7 @@ DisplayResult Surface::Restore() {
     std::memset(bits_, kRestoredMarker, allocated_);
     uniform_ = fillPending_ = false;
     lost_ = false;
+    Changed();
   }
   // The surfaces made with this one (a flip chain's back buffer, lower mip levels) come back with it.
   for (Surface* attached : attached_) {
@@ -499,6 +525,8 @@ void Surface::WritePendingFill() const {
 uint32_t Surface::PixelAt(int x, int y) const {
   const uint8_t* p = Row(y) + static_cast<std::ptrdiff_t>(x) * BytesPerPixel(format_);
   switch (BytesPerPixel(format_)) {
+    case 1:
+      return p[0];
     case 2:
       return static_cast<uint32_t>(p[0] | p[1] << 8);
     case 3:

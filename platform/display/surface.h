@@ -96,6 +96,18 @@ Clipper* CreateClipper();
 
 class Palette;
 
+// A texture level's pixels as the 3D device samples them: 0xAARRGGBB texels row after row and,
+// when decoded for colour keying, a byte per texel (1: within the key). Kept on the surface with
+// the change stamp, key and palette it was made from, so it is decoded again only after a change.
+struct DecodedTexels {
+  uint64_t stamp = 0;
+  bool keyed = false;
+  uint32_t keyLow = 0, keyHigh = 0;
+  std::vector<uint8_t> palette;  // the palette's entries as decoded (palettised levels)
+  std::vector<uint32_t> texels;
+  std::vector<uint8_t> keyMask;
+};
+
 class Surface {
  public:
   // Returns Ok and a surface with one reference, or the reason it cannot be made. A flip chain
@@ -134,7 +146,7 @@ class Surface {
 
   // Source colour key: raw pixel values in [low, high] are transparent.
   void SetColorKey(const ColorKey& key);
-  void ClearColorKey() { hasColorKey_ = false; }
+  void ClearColorKey();
   bool GetColorKey(ColorKey& key) const;
 
   // The back buffer of a flip chain, the Z buffer or the next mip level, with a reference added.
@@ -147,6 +159,12 @@ class Surface {
   Palette* GetPalette() const { return palette_; }
 
   bool IsLost() const { return lost_; }
+  // A number that changes with every Lock, Unlock, Blt, Fill, Restore, Flip, colour key and
+  // writable pixel access: drawn from one counter of the process, so no two states of any two
+  // surfaces (even one freed and one made at its address) share a stamp.
+  uint64_t ChangeStamp() const { return changeStamp_; }
+  // The 3D device's decoded copy of this level (see DecodedTexels).
+  DecodedTexels& TexelCache() const { return texelCache_; }
   // Clears the lost state (the contents are a marker pattern then: nothing of the old picture), of
   // this surface and of those made with it (a flip chain's back buffer, lower mip levels).
   DisplayResult Restore();
@@ -160,6 +178,7 @@ class Surface {
   uint8_t* Row(int y) {
     if (fillPending_) WritePendingFill();
     uniform_ = false;
+    Changed();
     return bits_ + static_cast<std::ptrdiff_t>(y) * pitch_;
   }
   const uint8_t* Row(int y) const {
@@ -187,6 +206,7 @@ class Surface {
   DisplayResult Allocate(const SurfaceDesc& desc);
   DisplayResult CheckUsable() const;
   DisplayResult ClipToClipper(Rect& dst, Rect& visible) const;
+  void Changed();
 
   int width_ = 0, height_ = 0, pitch_ = 0;
   PixelFormat format_ = PixelFormat::R5G6B5;
@@ -208,6 +228,8 @@ class Surface {
   mutable bool fillPending_ = false;
   uint32_t uniformPixel_ = 0;
   ColorKey colorKey_;
+  uint64_t changeStamp_ = 0;
+  mutable DecodedTexels texelCache_;
   std::vector<Surface*> attached_;
   Clipper* clipper_ = nullptr;
   Palette* palette_ = nullptr;

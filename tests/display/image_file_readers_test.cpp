@@ -3,7 +3,7 @@
 // are refused or load, never read outside the data.
 #include <map>
 
-#include "display/image_files/dxt_blocks.h"
+#include "platform/display/dxt_blocks.h"
 #include "tests/display/image_files_fixture.h"
 
 namespace qm::testing {

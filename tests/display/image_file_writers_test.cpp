@@ -1,6 +1,6 @@
 // The writers: exact bytes where the layout is fixed, and round trips through each writer and its
 // reader (and through ImageMagick's reading of what was written).
-#include "display/image_files/dxt_blocks.h"
+#include "platform/display/dxt_blocks.h"
 #include "tests/display/image_files_fixture.h"
 
 namespace qm::testing {

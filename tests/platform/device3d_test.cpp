@@ -87,11 +87,36 @@ TEST(Devices, TheSoftwareDeviceIsListedHonestly) {
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].guid, kDeviceRgb);
   EXPECT_EQ(devices[0].devCaps & (kDevCapsHwRasterization | kDevCapsHwTransformAndLight), 0u);
-  std::vector<std::string> names;
-  for (const auto& f : Device3DConfiguration().textureFormats) names.push_back(f.name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"X8R8G8B8", "R5G6B5", "A1R5G5B5", "A4R4G4B4", "DXT1", "DXT3", "DXT5"}));
   EXPECT_EQ(Device3DConfiguration().zBufferDepths, (std::vector<int>{16, 32}));
+}
+
+// The texture format list and the surfaces agree: every listed format is one a texture surface is
+// made in, with the listed bits and masks, and every format but 24-bit RGB is listed.
+TEST(Devices, EveryListedTextureFormatIsOneATextureSurfaceTakes) {
+  ResetDevice3DConfiguration();
+  std::vector<std::string> names;
+  for (const TextureFormatDesc& listed : Device3DConfiguration().textureFormats) {
+    names.push_back(listed.name);
+    PixelFormat format = PixelFormat::R5G6B5;
+    bool known = false;
+    for (int f = 0; f <= static_cast<int>(kLastPixelFormat); ++f) {
+      if (listed.name == PixelFormatName(static_cast<PixelFormat>(f))) {
+        format = static_cast<PixelFormat>(f);
+        known = true;
+      }
+    }
+    ASSERT_TRUE(known) << listed.name;
+    Surface* texture = nullptr;
+    ASSERT_EQ(Surface::Create({8, 8, format, kCapsTexture}, texture), DisplayResult::Ok) << listed.name;
+    texture->Release();
+    EXPECT_EQ(listed.fourCC.empty(), !IsCompressed(format)) << listed.name;
+    if (IsCompressed(format)) continue;
+    EXPECT_EQ(listed.bitsPerPixel, 8 * BytesPerPixel(format)) << listed.name;
+    EXPECT_EQ(listed.red, MasksOf(format).red) << listed.name;
+    EXPECT_EQ(listed.alpha, AlphaMaskOf(format)) << listed.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"X8R8G8B8", "A8R8G8B8", "R5G6B5", "X1R5G5B5", "A1R5G5B5",
+                                             "A4R4G4B4", "P8", "DXT1", "DXT2", "DXT3", "DXT4", "DXT5"}));
 }
 
 TEST(Devices, CreationFollowsTheConfiguredListAndInjectedFailures) {

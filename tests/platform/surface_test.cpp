@@ -1,5 +1,6 @@
 #include "platform/display/surface.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "tests/platform/surface_fixture.h"
@@ -372,7 +373,15 @@ TEST(SurfaceCreation, DescriptionsAreChecked) {
       {{64, 64, PixelFormat::R5G6B5, kCapsTexture | kCapsMipMap, 8}, DisplayResult::InvalidParams},
       {{64, 64, PixelFormat::R5G6B5, kCapsTexture, 3}, DisplayResult::InvalidParams},
       {{4, 4, static_cast<PixelFormat>(40)}, DisplayResult::InvalidCaps},
+      {{4, 4, static_cast<PixelFormat>(static_cast<int>(kLastPixelFormat) + 1), kCapsTexture},
+       DisplayResult::InvalidCaps},
       {{4, 4, PixelFormat::R5G6B5, kCapsPrimary, 1, 1}, DisplayResult::InvalidCaps},
+      // The texture formats make textures only: no plain surface, render target or Z buffer.
+      {{4, 4, PixelFormat::A4R4G4B4, kCapsTexture | kCapsMipMap, 3}, DisplayResult::Ok},
+      {{4, 4, PixelFormat::P8, kCapsTexture}, DisplayResult::Ok},
+      {{4, 4, PixelFormat::A8R8G8B8}, DisplayResult::InvalidCaps},
+      {{4, 4, PixelFormat::A1R5G5B5, kCapsTexture | kCaps3DDevice}, DisplayResult::InvalidCaps},
+      {{4, 4, PixelFormat::P8, kCapsTexture | kCapsZBuffer}, DisplayResult::InvalidCaps},
   };
   for (const Case& c : cases) {
     Surface* s = nullptr;
@@ -419,6 +428,95 @@ TEST(SurfaceCreation, CompressedSurfacesHaveALinearSizeAndRefuseBlitsAndText) {
     EXPECT_EQ(s->BeginTextContext(), DisplayResult::Unsupported);
     s->Release();
   }
+}
+
+// Texture formats take fills and blits: colours converted with their alpha, opaque from the
+// display formats, keys and stretching as in the display formats; palette indices copy only
+// between palettised surfaces.
+TEST(TextureFormats, FillsAndBlitsConvertThroughAlpha) {
+  auto make = [](PixelFormat format, int w, int h) {
+    Surface* s = nullptr;
+    EXPECT_EQ(Surface::Create({w, h, format, kCapsTexture}, s), DisplayResult::Ok);
+    return s;
+  };
+  Surface* rgb = make(PixelFormat::R5G6B5, 2, 1);
+  rgb->SetPixelAt(0, 0, PackRgb(PixelFormat::R5G6B5, {255, 0, 0}));
+  rgb->SetPixelAt(1, 0, PackRgb(PixelFormat::R5G6B5, {0, 0, 255}));
+  struct Case {
+    PixelFormat format;
+    uint32_t red, blue;  // the two pixels after the blit
+  };
+  const Case cases[] = {{PixelFormat::A1R5G5B5, 0xFC00, 0x801F},
+                        {PixelFormat::A4R4G4B4, 0xFF00, 0xF00F},
+                        {PixelFormat::A8R8G8B8, 0xFFF80000, 0xFF0000F8}};
+  for (const Case& c : cases) {
+    Surface* texture = make(c.format, 4, 1);  // stretched two to one
+    ASSERT_EQ(texture->Blt(nullptr, rgb, nullptr, 0), DisplayResult::Ok) << PixelFormatName(c.format);
+    EXPECT_EQ(texture->PixelAt(1, 0), c.red) << PixelFormatName(c.format);
+    EXPECT_EQ(texture->PixelAt(2, 0), c.blue) << PixelFormatName(c.format);
+    // Half-transparent blue back to 32 bits keeps its alpha; to 5-6-5 just the colour.
+    ASSERT_EQ(texture->Fill(nullptr, ArgbToPixel(c.format, 0x800000FF)), DisplayResult::Ok);
+    Surface* wide = make(PixelFormat::A8R8G8B8, 4, 1);
+    ASSERT_EQ(wide->Blt(nullptr, texture, nullptr, 0), DisplayResult::Ok);
+    EXPECT_EQ(wide->PixelAt(3, 0) & 0xFFFF00, 0u);
+    EXPECT_GE(wide->PixelAt(3, 0) & 0xFF, 0xF0u);  // blue, to the format's bits
+    EXPECT_NEAR(static_cast<int>(wide->PixelAt(3, 0) >> 24), c.format == PixelFormat::A1R5G5B5 ? 255 : 0x80,
+                8);
+    ASSERT_EQ(rgb->Blt(nullptr, texture, nullptr, 0), DisplayResult::Ok);
+    EXPECT_EQ(rgb->PixelAt(0, 0) & ~0x1Fu, 0u);
+    EXPECT_GE(rgb->PixelAt(0, 0), 0x1Eu);
+    rgb->SetPixelAt(0, 0, PackRgb(PixelFormat::R5G6B5, {255, 0, 0}));
+    rgb->SetPixelAt(1, 0, PackRgb(PixelFormat::R5G6B5, {0, 0, 255}));
+    wide->Release();
+    texture->Release();
+  }
+  Surface* indices = make(PixelFormat::P8, 4, 1);
+  Surface* others = make(PixelFormat::P8, 4, 1);
+  ASSERT_EQ(indices->Fill(nullptr, 0x1234), DisplayResult::Ok);
+  EXPECT_EQ(indices->PixelAt(3, 0), 0x34u);
+  others->SetColorKey({0x34, 0x34});
+  others->SetPixelAt(0, 0, 7);
+  ASSERT_EQ(indices->Blt(nullptr, others, nullptr, kBltKeySrc), DisplayResult::Ok);
+  EXPECT_EQ(indices->PixelAt(0, 0), 7u);
+  EXPECT_EQ(indices->PixelAt(1, 0), 0u);
+  EXPECT_EQ(indices->Blt(nullptr, rgb, nullptr, 0), DisplayResult::Unsupported);
+  EXPECT_EQ(rgb->Blt(nullptr, indices, nullptr, 0), DisplayResult::Unsupported);
+  for (Surface* s : {indices, others, rgb}) s->Release();
+}
+
+// Every change of a surface's pixels or key gives it a stamp no state of any surface had before.
+TEST(TextureFormats, EveryChangeGivesANewStamp) {
+  Surface* s = nullptr;
+  ASSERT_EQ(Surface::Create({4, 4, PixelFormat::R5G6B5, kCapsTexture}, s), DisplayResult::Ok);
+  Surface* other = nullptr;
+  ASSERT_EQ(Surface::Create({4, 4, PixelFormat::R5G6B5, kCapsTexture}, other), DisplayResult::Ok);
+  std::vector<uint64_t> seen{s->ChangeStamp(), other->ChangeStamp()};
+  auto changedOnce = [&](const char* what) {
+    const uint64_t stamp = s->ChangeStamp();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), stamp), 0) << what;
+    seen.push_back(stamp);
+  };
+  LockedRect locked;
+  ASSERT_EQ(s->Lock(nullptr, 0, locked), DisplayResult::Ok);
+  changedOnce("lock");
+  ASSERT_EQ(s->Unlock(), DisplayResult::Ok);
+  changedOnce("unlock");
+  ASSERT_EQ(s->Fill(nullptr, 5), DisplayResult::Ok);
+  changedOnce("fill");
+  ASSERT_EQ(s->Blt(nullptr, other, nullptr, 0), DisplayResult::Ok);
+  changedOnce("blt");
+  s->SetColorKey({0, 0});
+  changedOnce("colour key");
+  s->SetPixelAt(1, 1, 3);
+  changedOnce("pixel written");
+  const uint64_t before = s->ChangeStamp();
+  EXPECT_EQ(s->PixelAt(1, 1), 3u);  // reading changes nothing
+  EXPECT_EQ(s->ChangeStamp(), before);
+  s->MarkLost();
+  ASSERT_EQ(s->Restore(), DisplayResult::Ok);
+  changedOnce("restore");
+  s->Release();
+  other->Release();
 }
 
 QM_ALL_SURFACE_FORMATS(Surfaces);
