@@ -175,6 +175,7 @@ void ReportRun(SystemRun& run, const RunOutcome& outcome) {
     case RunEnd::RuntimeError:
       return Fail(run, RuntimeErrorLine(outcome), kExitFailure);
     case RunEnd::MissingCommand:
+    case RunEnd::InputEnded:
       return Fail(run, outcome.text + " at line " + std::to_string(outcome.line), kExitFailure);
     case RunEnd::SystemError:
     case RunEnd::LimitReached:
@@ -393,7 +394,9 @@ bool StartExternalEditor(const std::string& commandLine) {
 bool OpenMainWindow(SystemRun& run, const std::string& title) {
   // The switches that show no display keep to the window that exists only in memory.
   if (run.displayFlag) {
-    EchoTranscriptToStandardOutput(platform::InitPlatformWindowing() == platform::WindowBackend::Headless);
+    const bool headless = platform::InitPlatformWindowing() == platform::WindowBackend::Headless;
+    EchoTranscriptToStandardOutput(headless);
+    platform::TypeFromStandardInput(headless);
   }
   if (!platform::CreateMainWindow(title, kEditorDisplayWidth, kEditorDisplayHeight, MainWindowProc)) {
     return SystemError(run, kErrorWindow);

@@ -46,7 +46,8 @@ int ReportRun(const RunOutcome& run) {
     case RunEnd::Ended:
       return kEnded;
     case RunEnd::RuntimeError:
-    case RunEnd::MissingCommand: {
+    case RunEnd::MissingCommand:
+    case RunEnd::InputEnded: {
       std::string text = std::string(run.end == RunEnd::RuntimeError ? "Runtime Error : " : "") + run.text;
       if (run.line > 0) text += " at line " + std::to_string(run.line);
       platform::ShowMessageBox("Error In Program", text);
@@ -80,6 +81,7 @@ int RunStandalone() {
   const bool windowed = StandaloneWindowState() == 1;
   const bool headless = platform::InitPlatformWindowing() == platform::WindowBackend::Headless;
   EchoTranscriptToStandardOutput(headless);
+  platform::TypeFromStandardInput(headless);
   const std::string path = platform::ExecutablePath();
   const std::string title = path.substr(path.find_last_of('/') + 1);
   platform::CreateMainWindow(title, 640, 480, nullptr);

@@ -1,11 +1,14 @@
 // Image files: reading a 1024 x 768 JPEG, PNG, BMP and TGA (written by our own writers) into a
-// 16-bit surface, writing a 512 x 512 DDS with its 7 levels, and DXT1 conversion of 256 x 256.
+// 16-bit and a 32-bit surface, beside the library's own decode of the same JPEG and PNG bytes into
+// RGB rows (what a load costs above the library); writing a 512 x 512 DDS with its 7 levels, and
+// DXT1 conversion of 256 x 256.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "display/image_files/image_file_formats.h"
+#include "platform/image_codecs.h"
 
 namespace {
 using namespace qm;
@@ -21,23 +24,49 @@ Surface* Picture(int width, int height) {
   return s;
 }
 
-void ReadInto16Bit(benchmark::State& state, ImageWriter write, ImageReader read) {
+std::vector<uint8_t> PictureFile(ImageWriter write) {
   Surface* source = Picture(1024, 768);
   std::string file;
   write(*source, file);
   source->Release();
-  std::vector<uint8_t> bytes(file.begin(), file.end());
+  return std::vector<uint8_t>(file.begin(), file.end());
+}
+
+void ReadInto(benchmark::State& state, ImageWriter write, ImageReader read, PixelFormat format) {
+  const std::vector<uint8_t> bytes = PictureFile(write);
   for (auto _ : state) {
     Surface* s = nullptr;
-    read(bytes, PixelFormat::R5G6B5, s);
+    read(bytes, format, s);
     benchmark::DoNotOptimize(s);
     if (s) s->Release();
   }
+}
+void ReadInto16Bit(benchmark::State& state, ImageWriter write, ImageReader read) {
+  ReadInto(state, write, read, PixelFormat::R5G6B5);
+}
+void ReadInto32Bit(benchmark::State& state, ImageWriter write, ImageReader read) {
+  ReadInto(state, write, read, PixelFormat::X8R8G8B8);
 }
 BENCHMARK_CAPTURE(ReadInto16Bit, jpeg, WriteJpegFile, ReadJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadInto16Bit, png, WritePngFile, ReadPngFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadInto16Bit, bmp, WriteBmpFile, ReadBmpFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadInto16Bit, tga, WriteTgaFile, ReadTgaFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadInto32Bit, jpeg, WriteJpegFile, ReadJpegFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadInto32Bit, png, WritePngFile, ReadPngFile)->Unit(benchmark::kMillisecond);
+
+// The library's decode of the same bytes into RGB rows, and nothing else.
+using LibraryDecode = platform::CodecResult (*)(std::span<const uint8_t>, int, platform::RgbImage&);
+void LibraryDecodeOnly(benchmark::State& state, ImageWriter write, LibraryDecode decode) {
+  const std::vector<uint8_t> bytes = PictureFile(write);
+  for (auto _ : state) {
+    platform::RgbImage image;
+    decode(bytes, 16384, image);
+    benchmark::DoNotOptimize(image.rgb.data());
+  }
+}
+BENCHMARK_CAPTURE(LibraryDecodeOnly, jpeg, WriteJpegFile, platform::DecodeJpeg)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LibraryDecodeOnly, png, WritePngFile, platform::DecodePng)->Unit(benchmark::kMillisecond);
 
 void WriteDds512(benchmark::State& state) {
   Surface* source = Picture(512, 512);

@@ -90,6 +90,10 @@ struct CompileContext {
   // The result letter the parameter now being compiled should have; steers which overload of a
   // nested value-returning command is the starting point for conversions (0: none).
   char expectedResultType = 0;
+  // The type of the variable or element the value now being compiled is assigned to (0: none): a
+  // command whose result may be of any type (CALL DLL) takes it, so that its value is neither
+  // refused nor converted on the way.
+  char assignedType = 0;
 
   // While the pre-scan works out the result types of user functions: which functions already
   // have their type, and the first function without one that the expression just compiled

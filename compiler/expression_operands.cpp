@@ -97,6 +97,8 @@ OperandPair CompileValueCommandCall(CompileContext& context, const std::string& 
                           CompilerMessage(kMsgUnknownCommandAfter);
     return Failed();
   }
+  const char assignedType = context.assignedType;
+  context.assignedType = 0;
   const int32_t start = arrayRead ? entries.front() : StartingEntry(context, entries);
   const std::string& startSignature = database.valueCommands[start].signature;
 
@@ -128,6 +130,7 @@ OperandPair CompileValueCommandCall(CompileContext& context, const std::string& 
     values[k] = value;
   }
   context.expectedResultType = 0;
+  context.assignedType = 0;
 
   OperandList operands;
   OperandPair* slot = operands.AppendSlot();
@@ -135,7 +138,9 @@ OperandPair CompileValueCommandCall(CompileContext& context, const std::string& 
   const int32_t entry = FindValueCommandOverload(context, name, operands);
   if (entry < 0) return Failed();
   const ValueCommandEntry& command = database.valueCommands[entry];
-  if (parser.AllocateTemporary(*slot, command.signature[0]) < 0) return Failed();
+  char resultType = command.signature[0];
+  if (resultType == kSignatureAnyType) resultType = assignedType != 0 ? assignedType : kTypeInteger;
+  if (parser.AllocateTemporary(*slot, resultType) < 0) return Failed();
   if (!parser.emissionSuppressed) {
     parser.EmitCommand(command.name, command.id, command.signature, operands);
   }
@@ -144,6 +149,7 @@ OperandPair CompileValueCommandCall(CompileContext& context, const std::string& 
 
 OperandPair CompileCallOperand(CompileContext& context, const CallForm& call) {
   const int32_t function = context.parser.FindUserFunction(call.name);
+  if (function >= 0) context.assignedType = 0;  // its arguments are assigned to nothing
   if (function >= 0) {
     OperandPair result;
     CompileUserFunctionCall(context, call.arguments, function, result);

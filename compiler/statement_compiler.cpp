@@ -111,7 +111,12 @@ bool CompileParameters(CompileContext& context, int32_t first, const ParameterVi
         return Fail(parser, kMsgLabelTableFull);
       }
     } else {
+      // An assignment's value (its last parameter) is assigned to its first.
+      const std::string_view name = entry.name;
+      const bool assignedValue = (name == "=" || name == "@=") && p > 0 && p + 1 == texts.size();
+      context.assignedType = assignedValue ? compiled.types[0] : 0;
       value = CompileExpressionOrInvalid(context, text);
+      context.assignedType = 0;
       if (value.type == kTypeAny) {
         const bool takesTargetType = std::string_view(entry.name) == "=" && p > 0 &&
                                      (compiled.types[0] == kTypeFloat || compiled.types[0] == kTypeString);

@@ -39,7 +39,7 @@ Pc CmdLoadBitmap(Pc at) {
 // The screen is written by the frame step once the next frame has been presented.
 Pc CmdSaveScreenBitmap(Pc at) {
   Operands in(at);
-  RequestSaveBitmap(NextText(in));
+  RequestSaveBitmap(NextText(in), true);
   StopFlag = 1;
   return in.Next();
 }
@@ -49,7 +49,7 @@ Pc CmdSaveBitmap(Pc at) {
   const std::string_view name = NextText(in);
   const int32_t number = in.Int();
   if (number == 0) {
-    RequestSaveBitmap(name);
+    RequestSaveBitmap(name, true);
   } else {
     QueueSaveBitmap(number, name);
   }

@@ -95,8 +95,17 @@ Pc CmdSetSprite(Pc at) {
   return in.Next();
 }
 
-// SIZE SPRITE n, width, height: the scale that draws the sprite's image at that size. A sprite
-// whose image number names no image, or an image without pixels, keeps its scale.
+// The image record a sprite's image number names, with or without its picture: GET IMAGE sets
+// the record's size at once and the picture comes with the next frame. nullptr for none.
+const ImageRecord* NamedImageRecord(int32_t imageNumber) {
+  const int32_t index = imageNumber > 0 ? ImageNumberMap.Find(imageNumber) : 0;
+  if (index <= 0 || !ImageTable.IsTaken(index)) return nullptr;
+  return &ImageTable[index];
+}
+
+// SIZE SPRITE n, width, height: the scale that draws the sprite's image at that size, taken from
+// the image record's size (so right after GET IMAGE too). A sprite whose image number names no
+// image, or an image of no size, keeps its scale.
 Pc CmdSizeSprite(Pc at) {
   Operands in(at);
   const int32_t number = in.Int(), width = in.Int(), height = in.Int();
@@ -106,8 +115,7 @@ Pc CmdSizeSprite(Pc at) {
     RaiseRuntimeError(kErrorSpriteSize);
     return in.Next();
   }
-  const ImageRecord* image =
-      sprite->imageNumber > 0 ? DrawableImage(ImageNumberMap.Find(sprite->imageNumber)) : nullptr;
+  const ImageRecord* image = NamedImageRecord(sprite->imageNumber);
   if (image != nullptr && image->width > 0 && image->height > 0) {
     sprite->scaleX = static_cast<float>(width) / static_cast<float>(image->width);
     sprite->scaleY = static_cast<float>(height) / static_cast<float>(image->height);

@@ -11,6 +11,7 @@
 #include "display/sprites.h"
 #include "display/surface_utilities.h"
 #include "platform/display/window_details.h"
+#include "runtime/run_loop.h"
 
 namespace qm {
 
@@ -47,16 +48,18 @@ bool DisplayCoreServices::SetDisplayMode(int width, int height, int depth) {
   return true;
 }
 
-// Run start and end: no emulation, T&L allowed, the screen valid, the mode 640 x 480 at the best
-// depth, the frame rate counted afresh.
+// Run start and end: no emulation, T&L allowed, the screen valid, the mode the run starts in
+// (640 x 480 at the best depth unless the caller of the run chose another, as the conformance
+// runner's display does: the run then reports that mode), the frame rate counted afresh.
 void DisplayCoreServices::ResetDisplayDefaults() {
   TheDisplay.emulationModeFlag = 0;
   TheDisplay.tnlEnabledFlag = 1;
   TheDisplay.screenInvalidFlag = 0;
-  TheDisplay.requestedWidth = 640;
-  TheDisplay.requestedHeight = 480;
-  TheDisplay.requestedDepth = TheDisplay.best3DDepth;
-  TheDisplay.requestedBitDepth = TheDisplay.best3DDepth;
+  TheDisplay.requestedWidth = RunLoop.runDisplayWidth;
+  TheDisplay.requestedHeight = RunLoop.runDisplayHeight;
+  const int32_t depth = RunLoop.runDisplayDepth > 0 ? RunLoop.runDisplayDepth : TheDisplay.best3DDepth;
+  TheDisplay.requestedDepth = depth;
+  TheDisplay.requestedBitDepth = depth;
   ResetFrameRate();
 }
 

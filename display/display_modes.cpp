@@ -36,6 +36,8 @@ void ClearDisplayAfterReset() {
 }
 
 void RebuildAfterReset() {
+  // The ink keeps its colours across a change of depth; the clear below already uses them.
+  if (TheDisplay.backBuffer != nullptr) RepackInkColours(PackingOf(TheDisplay.backBuffer->Format()));
   Services().engine3d->ClearObjectLimbTextures();
   ClearDisplayAfterReset();
   ReleaseSpriteBackgrounds();  // before the images go: the entities own them

@@ -5,7 +5,9 @@
 #include "display/draw_request_queue.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "display/bitmaps.h"
@@ -13,6 +15,7 @@
 #include "display/image_files/image_files.h"
 #include "display/images.h"
 #include "display/sprites.h"
+#include "display/text_state.h"
 #include "platform/display/blit_loops.h"
 #include "platform/display/surface.h"
 #include "runtime/interpreter.h"
@@ -152,11 +155,23 @@ struct Target {
 
 Target gTarget;
 
-// The ink at the start of the last replay pass, and whether requests of that pass are still
-// queued for their second replay (a flip chain): those come first in the queue, so the next pass
-// starts from the same ink and both buffers receive the same picture.
-InkColourSet gInkAtPassStart;
-bool gRequestsLeftForNextPass = false;
+// What the replay of a frame's requests starts from: the ink and the text setting. In a flip
+// chain a frame's requests replay once into each buffer, in two passes; in the second they come
+// first in the queue, before the next frame's, so each pass puts back the state their first
+// replay started from, and both buffers receive the same picture.
+struct ReplayStart {
+  InkColourSet ink;
+  TextReplayState text;
+};
+ReplayStart gLeftRequestsStart;
+// Requests at the head of the queue already replayed once, waiting for their second replay.
+int32_t gRequestsLeftForNextPass = 0;
+
+ReplayStart CurrentReplayStart() { return {InkColours, SaveTextReplayState()}; }
+void PutBackReplayStart(const ReplayStart& start) {
+  InkColours = start.ink;
+  RestoreTextReplayState(start.text);
+}
 
 // False when the surface cannot be drawn on (none, lost, compressed).
 bool SelectTarget(platform::Surface* surface) {
@@ -351,6 +366,15 @@ void SetInkColours(const PixelPacking& packing, int32_t background, int32_t fore
   InkColours.inkBlue = static_cast<uint8_t>(inkRgb);
 }
 
+void RepackInkColours(const PixelPacking& packing) {
+  const auto rgb = [](uint8_t red, uint8_t green, uint8_t blue) {
+    return (static_cast<int32_t>(red) << 16) + (static_cast<int32_t>(green) << 8) + blue;
+  };
+  const InkColourSet kept = InkColours;
+  SetInkColours(packing, rgb(kept.backgroundRed, kept.backgroundGreen, kept.backgroundBlue),
+                rgb(kept.inkRed, kept.inkGreen, kept.inkBlue));
+}
+
 // ---- Queue operations ----
 
 void QueueClearScreen() {
@@ -423,10 +447,11 @@ void QueueTextRequest(int32_t code, int32_t x, int32_t y, std::string_view text,
   }
 }
 
-void QueueSetting(int32_t code) { TakeRequest(code, 1); }
+// Text settings replay in both passes of a flip chain, like the INK before the text they set up.
+void QueueSetting(int32_t code) { TakeDrawing(code); }
 
 void QueueTextSetting(int32_t code, int32_t x, int32_t word0, std::string_view text) {
-  if (DrawRequest* r = TakeRequest(code, 1)) {
+  if (DrawRequest* r = TakeDrawing(code)) {
     r->x = x;
     StoreText(*r, text);
     if (text.empty()) StoreRequestWord(*r, 0, word0);
@@ -436,6 +461,11 @@ void QueueTextSetting(int32_t code, int32_t x, int32_t word0, std::string_view t
 // ---- Bitmap and image requests ----
 
 namespace {
+
+int32_t ClampedDifference(int32_t to, int32_t from) {
+  const int64_t difference = static_cast<int64_t>(to) - from;
+  return static_cast<int32_t>(std::clamp<int64_t>(difference, INT32_MIN, INT32_MAX));
+}
 
 DrawRequest* TakeForBitmap(int32_t code, int32_t number) {
   DrawRequest* r = TakeRequest(code, RepeatForBitmap(number));
@@ -511,8 +541,10 @@ void QueueGetImage(int32_t imageIndex, int32_t x1, int32_t y1, int32_t x2, int32
     r->y2 = y2;
     StoreRequestWord(*r, 0, textureFlag);
   }
-  ImageTable[imageIndex].width = x2 - x1;
-  ImageTable[imageIndex].height = y2 - y1;
+  // Corners far apart differ by more than an int holds: the size is worked out in 64 bits and
+  // held to the int range (the replay refuses such an area anyway).
+  ImageTable[imageIndex].width = ClampedDifference(x2, x1);
+  ImageTable[imageIndex].height = ClampedDifference(y2, y1);
 }
 
 void QueuePasteImage(int32_t imageIndex, int32_t x, int32_t y, bool transparent) {
@@ -556,20 +588,22 @@ void ForgetQueuedSurface(const platform::Surface* surface) {
 void ProcessDrawRequests() {
   if (gScreen.backBuffer == nullptr || !DrawRequestQueue.Exists() || AppActiveFlag != 1) return;
   gTarget = Target{};
-  if (gRequestsLeftForNextPass) InkColours = gInkAtPassStart;
-  gInkAtPassStart = InkColours;
-  DrawRequestQueue.ForEachUsed([](int32_t index) {
+  if (gRequestsLeftForNextPass > 0) PutBackReplayStart(gLeftRequestsStart);
+  int32_t replayed = 0;
+  DrawRequestQueue.ForEachUsed([&replayed](int32_t index) {
+    // The first request of this frame's own: its second pass starts from here.
+    if (replayed++ == gRequestsLeftForNextPass) gLeftRequestsStart = CurrentReplayStart();
     DrawRequest& request = DrawRequestQueue[index];
     --request.repeatCount;
     ReplayAsQueuingCommand(request);
     if (request.repeatCount <= 0) DrawRequestQueue.Release(index);
   });
-  gRequestsLeftForNextPass = DrawRequestQueue.UsedCount() > 0;
+  gRequestsLeftForNextPass = DrawRequestQueue.UsedCount();
   gTarget = Target{};
 }
 
 void ClearDrawRequests() {
-  gRequestsLeftForNextPass = false;
+  gRequestsLeftForNextPass = 0;
   if (!DrawRequestQueue.Exists()) return;
   DrawRequestQueue.ForEachUsed([](int32_t index) { DrawRequestQueue.Release(index); });
 }
@@ -580,7 +614,7 @@ void ResetDrawQueueForRun() {
   const platform::PixelFormat format =
       gScreen.backBuffer != nullptr ? gScreen.backBuffer->Format() : platform::PixelFormat::R5G6B5;
   SetInkColours(PackingOf(format), 0, kWhite);
-  gRequestsLeftForNextPass = false;
+  gRequestsLeftForNextPass = 0;
   gTarget = Target{};
 }
 

@@ -93,6 +93,9 @@ struct InkColourSet {
 extern InkColourSet InkColours;
 // Packs the background, and the foreground unless it is -1, for `packing`.
 void SetInkColours(const PixelPacking& packing, int32_t background, int32_t foreground);
+// Packs the ink and background colours again for `packing` (a new display depth): pixel values
+// packed for the old depth would show other colours on the new screen.
+void RepackInkColours(const PixelPacking& packing);
 
 // ---- Queue operations (each takes a request, writes what its replay reads) ----
 

@@ -287,12 +287,12 @@ void TurnPixels(const platform::LockedRect& from, const platform::LockedRect& to
 
 }  // namespace
 
-// Turns are made straight in memory, one pixel at a time in the order the rows are read; four
-// turns are no turn, so only angle / 90 modulo 4 of them are made.
+// Turns are made straight in memory, one pixel at a time in the order the rows are read. The
+// angle counts modulo 360 (a negative angle turns the other way round), in whole quarter turns.
 Surface* RotateSurface(Surface* surface, int32_t angle) {
-  const int32_t quarters = angle / 90;
+  const int32_t quarters = (angle % 360 + 360) % 360 / 90;
   if (surface == nullptr || quarters <= 0) return nullptr;
-  const int turns = quarters % 4;
+  const int turns = quarters;
   const int w = surface->Width(), h = surface->Height();
   const bool swapped = turns % 2 == 1;
   const int bytes = platform::BytesPerPixel(surface->Format());

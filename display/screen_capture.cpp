@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "display/bitmaps.h"
 #include "display/display_state.h"
 #include "display/image_files/image_files.h"
+#include "runtime/interpreter.h"
 #include "runtime/run_loop.h"
+#include "runtime/runtime_errors.h"
 
 namespace qm {
 namespace {
@@ -44,8 +47,9 @@ ScreenCaptureState& ScreenCapture() {
   return state;
 }
 
-int32_t RequestSaveBitmap(std::string_view fileName) {
+int32_t RequestSaveBitmap(std::string_view fileName, bool fromProgram) {
   ScreenCaptureState& capture = ScreenCapture();
+  capture.requestedAtWord = fromProgram ? CurrentCommandWord() : -1;
   capture.pendingCaptureName.assign(fileName.substr(0, kCaptureNameLimit));
   capture.saveBitmapPending = 1;
   return 1;
@@ -84,8 +88,14 @@ int32_t CaptureScreenToFile() {
 void TakePendingScreenCapture() {
   ScreenCaptureState& capture = ScreenCapture();
   if (capture.saveBitmapPending != 1) return;
-  CaptureScreenToFile();
+  const bool saved = CaptureScreenToFile() != 0;
   capture.saveBitmapPending = 0;
+  if (saved || capture.requestedAtWord < 0 || Interpreter.decoded == nullptr) return;
+  // The error names the SAVE BITMAP line, as the frame step runs after the program's slice.
+  const DecodedWord* running = Interpreter.command;
+  Interpreter.command = DecodedAt(capture.requestedAtWord);
+  RaiseRuntimeError(kErrorBitmapNotSaved);
+  Interpreter.command = running;
 }
 
 }  // namespace qm

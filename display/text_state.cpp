@@ -122,6 +122,18 @@ void ResetTextStateForRun() {
   gFonts.printStale = true;
 }
 
+TextReplayState SaveTextReplayState() { return {TextState, ActiveCharset}; }
+
+void RestoreTextReplayState(const TextReplayState& state) {
+  if (!(state.setting == TextState)) gFonts.textStale = true;
+  if (state.activeCharset != ActiveCharset) {
+    gFonts.textStale = true;
+    gFonts.printStale = true;
+  }
+  TextState = state.setting;
+  ActiveCharset = state.activeCharset;
+}
+
 platform::Font* TextFont() {
   if (gFonts.textStale) MakeTextFont();
   return gFonts.text.get();

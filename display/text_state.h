@@ -19,11 +19,22 @@ struct TextSetting {
   int8_t opaque = 0;
   int16_t style = 0;  // 0 normal, 1 italic, 2 bold, 3 bold italic
   int32_t charset = 0;
+  bool operator==(const TextSetting&) const = default;
 };
 
 extern TextSetting TextState;
 // The character set of the last SET TEXT FONT that named one; it decides the print font.
 extern int32_t ActiveCharset;
+
+// The setting as the replay of a frame starts from it, kept to put back for the frame's second
+// pass through a flip chain (draw_request_queue.cpp).
+struct TextReplayState {
+  TextSetting setting;
+  int32_t activeCharset = 0;
+};
+TextReplayState SaveTextReplayState();
+// Puts back a kept setting; the fonts are made again only when it differs.
+void RestoreTextReplayState(const TextReplayState& state);
 
 // Run start: "system" 10, transparent, normal, both fonts made afresh.
 void ResetTextStateForRun();

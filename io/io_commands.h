@@ -19,7 +19,17 @@ extern const CommandFamily kJoystickFamily;       // cmd_joystick.cpp
 void ReadDevicesWhenStale();
 
 extern const CommandFamily kFileSystemFamily;  // cmd_file_system.cpp
-extern const CommandFamily kFtpFamily;         // cmd_ftp.cpp
+extern const CommandFamily kNetFamily;         // cmd_net.cpp
+// The net system destroyed and the current net message freed (each run's start and end).
+void EndNetForRun();
+extern const CommandFamily kFtpFamily;  // cmd_ftp.cpp
+extern const CommandFamily kDllFamily;  // cmd_dll.cpp
+
+// Unloads every library a program loaded (LOAD DLL) and empties the numbers.
+void FreeDllSlots();
+extern const CommandFamily kOpenFileFamily;   // cmd_open_files.cpp
+extern const CommandFamily kFileBlockFamily;  // cmd_file_blocks.cpp
+extern const CommandFamily kArrayFileFamily;  // cmd_array_files.cpp
 
 // The one folder search of FIND FIRST / FIND NEXT, DIR and the file queries. The listing is taken
 // whole when the search starts; `current` keeps the last entry found after the end and after a

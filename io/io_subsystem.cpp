@@ -4,6 +4,7 @@
 #include "io/ftp_session.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
+#include "io/open_file_table.h"
 #include "platform/input_devices.h"
 #include "platform/launched_process.h"
 #include "runtime/checklist.h"
@@ -43,10 +44,12 @@ class DeviceInputServices : public InputServices {
 
 DeviceInputServices gInputServices;
 
-// Launched programs for the run loop: the kept one is polled while the display is not ready.
+// Launched programs for the run loop: the kept one is polled while the display is not ready;
+// the libraries a run loaded are unloaded after it.
 class LaunchedProgramServices : public FileServices {
  public:
   void PollLaunchedProcess() override { platform::PollKeptProcess(); }
+  void FreeDllSlots() override { qm::FreeDllSlots(); }
 };
 
 LaunchedProgramServices gFileServices;
@@ -60,14 +63,29 @@ class FtpNetServices : public NetServices {
 FtpNetServices gNetServices;
 
 constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily,   &kFileSystemFamily,    &kFtpFamily};
+                                                &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily,
+                                                &kFtpFamily,        &kDllFamily,           &kOpenFileFamily,
+                                                &kFileBlockFamily,  &kArrayFileFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
 
+// The end of a run: the search and every numbered file are closed.
+void EndFilesOfRun() {
+  CloseFileSearch();
+  CloseAllFiles();
+}
+
+// The tables a reset empties: the open files and the loaded libraries.
+void ResetIoTables() {
+  CloseAllFiles();
+  FreeDllSlots();
+}
+
 void ResetInputForRun() {
   ResetChecklist();
   ResetFilesForRun();
+  EndNetForRun();
   ResetMouseState(Services().display->DisplayWidth(), Services().display->DisplayHeight());
   WaitButtonSeen = 0;
 }
@@ -77,7 +95,9 @@ constexpr Subsystem IoSubsystem() {
   io.name = "io";
   io.families = kIoFamilies;
   io.runStart = ResetInputForRun;
-  io.runEnd = CloseFileSearch;
+  io.runEnd = EndFilesOfRun;
+  io.freeRunData = EndNetForRun;
+  io.resetTables = ResetIoTables;
   io.services.files = &gFileServices;
   io.services.input = &gInputServices;
   io.services.net = &gNetServices;

@@ -8,6 +8,8 @@
 namespace qm::platform {
 namespace {
 
+constexpr std::chrono::microseconds kSpunTail{300};
+
 CalendarTime FromTm(const std::tm& tm, int millisecond) {
   return CalendarTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,  tm.tm_hour,
                       tm.tm_min,         tm.tm_sec,     millisecond, tm.tm_wday};
@@ -22,6 +24,18 @@ class RealClock : public Clock {
   CalendarTime UtcNow() override { return Now(false); }
   CalendarTime LocalNow() override { return Now(true); }
   void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void WaitUntilMs(uint32_t deadline) override {
+    using std::chrono::steady_clock;
+    const steady_clock::time_point now = steady_clock::now();
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    const auto left = static_cast<int32_t>(deadline - static_cast<uint32_t>(nowMs.count()));
+    if (left <= 0) return;
+    // The moment the millisecond count reaches the deadline.
+    const steady_clock::time_point tick{nowMs + std::chrono::milliseconds(left)};
+    // Waking from a sleep takes up to some tenths of a millisecond: that much is spun instead.
+    std::this_thread::sleep_until(tick - kSpunTail);
+    while (steady_clock::now() < tick) std::this_thread::yield();
+  }
 
  private:
   static CalendarTime Now(bool local) {

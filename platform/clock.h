@@ -20,6 +20,13 @@ class Clock {
   virtual CalendarTime UtcNow() = 0;
   virtual CalendarTime LocalNow() = 0;
   virtual void SleepMs(uint32_t ms) = 0;
+  // Returns when Milliseconds() reaches `deadline` (at once when it has passed). The real clock
+  // sleeps most of the way and spins only the last fraction of a millisecond, so a wait ends on
+  // the tick without keeping a core busy; a clock that moves only when told sleeps the rest.
+  virtual void WaitUntilMs(uint32_t deadline) {
+    const auto left = static_cast<int32_t>(deadline - Milliseconds());
+    if (left > 0) SleepMs(static_cast<uint32_t>(left));
+  }
 };
 
 // The clock everything reads. Defaults to the real clock.
@@ -30,6 +37,7 @@ Clock* InstallClock(Clock* clock);
 // Shorthands for the installed clock.
 inline uint32_t TimeMs() { return SystemClock().Milliseconds(); }
 inline void SleepMs(uint32_t ms) { SystemClock().SleepMs(ms); }
+inline void WaitUntilMs(uint32_t deadline) { SystemClock().WaitUntilMs(deadline); }
 
 // A clock that moves only when told to: Sleep advances it, so waits are instant and exact.
 class ManualClock : public Clock {

@@ -46,8 +46,9 @@ bool WriteAllTo(int fd, const char* data, uint64_t size) {
 
 bool IsDotName(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-// Compares names without regard to ASCII case; names equal that way keep byte order.
-bool NameBefore(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool FindOrderBefore(const std::string& a, const std::string& b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
     const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
@@ -58,6 +59,10 @@ bool NameBefore(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;
 }
+
+namespace {
+
+bool NameBefore(const std::string& a, const std::string& b) { return FindOrderBefore(a, b); }
 
 uint32_t AttributesFromStatus(const struct stat& info) {
   uint32_t attributes = 0;

@@ -19,6 +19,8 @@ enum class Disposition {
 };
 enum class Direction { Read, Write, ReadWrite };
 
+class FolderHandle;
+
 // An open file. Reads and writes are refused on a handle not opened for them.
 class OpenFile {
  public:
@@ -43,6 +45,7 @@ class OpenFile {
   void Close();
 
  private:
+  friend class FolderHandle;  // opens files relative to a folder it holds open
   int fd_ = -1;
   Direction direction_ = Direction::Read;
 };
@@ -89,6 +92,9 @@ struct FolderEntry {
 // is no parent), then the other names sorted without regard to ASCII case (ties in byte order).
 // False when the folder cannot be read.
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries);
+
+// The order of a folder listing: names compared without regard to ASCII case, ties in byte order.
+bool FindOrderBefore(const std::string& a, const std::string& b);
 
 // The first 24 characters of the C library's ctime text of `when` in local time
 // ("Mon Jan  1 12:00:00 2024"); "" when it cannot be made.

@@ -289,6 +289,8 @@ MouseMotion TakeMouseMotion() {
   return motion;
 }
 
+bool RequestTypedCharacter() { return ActiveWindowSystem().RequestTypedCharacter(); }
+
 // ---- Asynchronous key state -----------------------------------------------------------------
 
 void SetAsyncKeyHeld(int virtualKey, bool held) { MarkKey(virtualKey, held); }

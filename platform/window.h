@@ -87,4 +87,14 @@ MouseMotion TakeMouseMotion();
 // backend receives it, not the messages read from the queue; reading it pulls pending events.
 int16_t GetAsyncKeyState(int virtualKey);
 
+// A running program waits for a typed character (INPUT, WAIT KEY). Headless runs that type from
+// standard input (TypeFromStandardInput) read its next byte now and queue it as a key press, which
+// arrives with the next messages; a line end types Enter. False once standard input has ended, as
+// then nobody will ever type: the caller stops the wait. In a window (a person types) and in
+// headless runs that script their input: true, nothing done.
+bool RequestTypedCharacter();
+// Headless runs of a program (quillmoor -x, built games) take their typed characters from
+// standard input; tests leave it off and script their input.
+void TypeFromStandardInput(bool on);
+
 }  // namespace qm::platform

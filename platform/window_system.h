@@ -38,6 +38,9 @@ class WindowSystem {
   // backend may skip that when it pulled them a moment ago, as programs poll keys in tight loops)
   // and applies scripted key holds.
   virtual void BeforeKeyQuery(int virtualKey) = 0;
+  // A program waits for a typed character (RequestTypedCharacter in window.h). A backend a person
+  // types into has nothing to do; false only when nothing can ever be typed again.
+  virtual bool RequestTypedCharacter() { return true; }
 
   // Clipboard text in CP1252; false when the clipboard cannot be used.
   virtual bool SetClipboardText(const std::string& text) = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/window.h"
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
 #include "runtime/float_text.h"
@@ -48,7 +49,16 @@ void NoteWindowMessage(const platform::Message& message) {
   }
 }
 
+bool AskForTypedCharacter() {
+  if (platform::RequestTypedCharacter()) return true;
+  PrintInput.typedInputEnded = 1;
+  platform::PostQuitMessage(0);
+  StopFlag = 1;
+  return false;
+}
+
 void ResetPrintInputForRun() {
+  PrintInput.typedInputEnded = 0;
   PrintInput.cursor = PrintCursorPosition{};
   PrintInput.lastTypedCharacter = 0;
   PrintInput.entryBuffer.clear();
@@ -98,9 +108,9 @@ Pc CmdPrintText(Pc at) {
   return in.Next();
 }
 
-// PRINT alone: an empty line.
+// PRINT alone: a single blank, drawn and in the transcript, and the next line.
 Pc CmdPrint(Pc at) {
-  PrintText({}, true);
+  PrintText(" ", true);
   return at + 1;
 }
 
@@ -229,7 +239,10 @@ Pc CmdInput(Pc at) {
   }
   edit.pending.erase(0, used);
   if (used > 0) PrintInput.lastTypedCharacter = 0;
-  if (!finished) return at;
+  if (!finished) {
+    AskForTypedCharacter();
+    return at;
+  }
   if (edit.pending.empty()) edit.waiting = 0;
   return in.Next();
 }

@@ -134,6 +134,7 @@ Pc CmdWaitKey(Pc at) {
   }
   if (seen == 0 && typed != 0) seen = 1;
   StopFlag = 1;
+  AskForTypedCharacter();
   return at;
 }
 

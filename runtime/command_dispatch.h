@@ -32,6 +32,7 @@
 #include <span>
 #include <vector>
 
+#include "resources/command_spellings.h"
 #include "runtime/value_cell.h"
 
 namespace qm {
@@ -80,11 +81,31 @@ enum class OperandLayout : uint8_t {
 };
 
 struct CommandRegistration {
-  int32_t id;             // command id, 1-9999
-  const char* name;       // the command's name as in the database, lower case ("load bitmap")
-  const char* signature;  // its signature letters as in the database ("SL"; result letter first)
-  CommandHandler handler;
+  int32_t id = 0;                   // command id, 1-9999
+  const char* name = nullptr;       // the command's name as in the database, lower case ("load bitmap")
+  const char* signature = nullptr;  // its signature letters as in the database ("SL"; result first)
+  CommandHandler handler = nullptr;
   OperandLayout layout = OperandLayout::Signature;
+
+  constexpr CommandRegistration() = default;
+  // A row of a command-set command: its name and signature come from the command set, so the row
+  // names only the id ({kCmdCls, CmdCls}). An id with no single row there does not compile.
+  consteval CommandRegistration(int32_t commandId, CommandHandler commandHandler,
+                                OperandLayout operandLayout = OperandLayout::Signature)
+      : id(commandId),
+        name(SpellingOfCommand(commandId).name),
+        signature(SpellingOfCommand(commandId).signature),
+        handler(commandHandler),
+        layout(operandLayout) {}
+  // A row that spells itself: ids the command set shares or lacks (handler-only ids, tests).
+  constexpr CommandRegistration(int32_t commandId, const char* commandName, const char* letters,
+                                CommandHandler commandHandler,
+                                OperandLayout operandLayout = OperandLayout::Signature)
+      : id(commandId),
+        name(commandName),
+        signature(letters),
+        handler(commandHandler),
+        layout(operandLayout) {}
 };
 
 // What the verifier needs of a registered command.

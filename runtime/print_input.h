@@ -31,6 +31,8 @@ struct PrintInputState {
   uint8_t lastTypedCharacter = 0;  // character of the last window message; 0 when it was no character
   std::string entryBuffer;         // every character typed since the run started or CLEAR ENTRY BUFFER
   InputEditState input;
+  // Nothing can ever be typed again (headless standard input ended) while the program waited.
+  uint8_t typedInputEnded = 0;
 };
 
 extern PrintInputState PrintInput;
@@ -42,6 +44,11 @@ inline uint8_t LastTypedCharacter() { return PrintInput.lastTypedCharacter; }
 // appends to the entry buffer and feeds a waiting INPUT; any other message clears the last typed
 // character.
 void NoteWindowMessage(const platform::Message& message);
+
+// A command waits for a typed character and none has come: asks the window layer for the next one.
+// False when none will ever come; the run then stops (AskForTypedCharacter posts the quit and
+// notes it for the run's outcome), so a headless program never waits forever.
+bool AskForTypedCharacter();
 
 // Run start: cursor at 0,0, no line edited, no character typed, the entry buffer empty.
 void ResetPrintInputForRun();

@@ -1,6 +1,7 @@
 // The run loop and the frame steps (see run_loop.h).
 #include "runtime/run_loop.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 
@@ -17,6 +18,7 @@
 #include "runtime/runtime_errors.h"
 #include "runtime/settings.h"
 #include "runtime/subsystem.h"
+#include "runtime/sync_timing.h"
 #include "runtime/system_flags.h"
 
 namespace qm {
@@ -134,6 +136,16 @@ bool FrameShowsSomething() {
   return RunLoop.framesShown != 0 && (RunLoop.commandLinePhase == 0 || CommandLine().Live());
 }
 
+// Frames nobody sees do not wait, so a SLEEP would spin through them until its deadline: it
+// sleeps instead, in steps short enough for a quit or a signal to be seen between them.
+void SleepThroughSleepCommand() {
+  const double deadline = SyncTiming.sleepDeadline;
+  if (deadline < 0 || RunLoop.commandLinePhase != 0) return;
+  // SLEEP ends in the first slice after its deadline.
+  const double left = deadline + 1.0 - static_cast<double>(platform::TimeMs());
+  if (left > 0) platform::SleepMs(static_cast<uint32_t>(std::min(left, double{kSleepStepMs})));
+}
+
 }  // namespace
 
 void RunHandler(bool cliOnly) {
@@ -199,7 +211,10 @@ void BeginFrame() {
 void SyncFrame() {
   if (!DisplayReadyFlag) return;
   Display().ProcessDeferredDeletions();
-  if (FrameShowsSomething()) WaitForFrameTime();
+  if (FrameShowsSomething())
+    WaitForFrameTime();
+  else
+    SleepThroughSleepCommand();
   Display().UpdateAnimations();
   Display().SaveSpriteBackgrounds();
   if (DrawOrderFlag == 1) Engine3D().Render3DScene();
@@ -216,13 +231,8 @@ void SyncFrame() {
 
 void WaitForFrameTime() {
   const uint32_t frameTime = SyncRateMs > 0 ? SyncRateMs : 1;
-  for (;;) {
-    const uint32_t elapsed = platform::TimeMs() - LastFrameTime;
-    if (elapsed >= frameTime) break;
-    // The clock counts whole milliseconds, so sleeping the rest of the wait ends it on time
-    // without keeping a core busy.
-    platform::SleepMs(frameTime - elapsed);
-  }
+  // Ending on the tick that completes the frame time keeps the next frame's start exact too.
+  if (platform::TimeMs() - LastFrameTime < frameTime) platform::WaitUntilMs(LastFrameTime + frameTime);
   LastFrameTime = platform::TimeMs();
 }
 

@@ -103,6 +103,8 @@ inline constexpr uint32_t kBreakKeyWaitMs = 2000;
 // The SYNC RATE frame wait: returns once SyncRateMs (at least 1 ms) has passed since the last
 // frame, sleeping through most of the wait instead of spinning.
 void WaitForFrameTime();
+// The longest sleep of one frame nobody sees while a SLEEP waits.
+inline constexpr uint32_t kSleepStepMs = 10;
 
 // Back to the state before any run (tests).
 void ResetRunLoopState();

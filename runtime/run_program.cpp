@@ -10,6 +10,7 @@
 #include "runtime/compiler_services.h"
 #include "runtime/interpreter.h"
 #include "runtime/main_window_proc.h"
+#include "runtime/print_input.h"
 #include "runtime/program_image.h"
 #include "runtime/program_verifier.h"
 #include "runtime/run_loop.h"
@@ -72,6 +73,12 @@ RunOutcome OutcomeOfRun() {
   RunOutcome outcome;
   if (LeaveRunRequested != 0) {
     outcome.end = RunEnd::LimitReached;
+    return outcome;
+  }
+  if (PrintInput.typedInputEnded != 0) {
+    outcome.end = RunEnd::InputEnded;
+    outcome.text = "Standard input ended while the program waits for a key or a line";
+    outcome.line = SourceLineOfWord(ProgramCounter);
     return outcome;
   }
   ShownError error = RunLoop.shownError;

@@ -39,6 +39,7 @@ enum class RunEnd {
   MissingCommand,  // the program reached a command this build has no handler for
   SystemError,     // the program could not be loaded or set up, or a command failed badly
   LimitReached,    // still running when the limit passed
+  InputEnded,      // the program waited for typed input after headless standard input had ended
 };
 
 struct RunOutcome {

@@ -11,7 +11,9 @@ packages=(
   libfreetype-dev libfontconfig-dev   # the display layer's fonts
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libstb-dev  # image files (stb: DXT encoding)
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # AVI animations (FFmpeg)
+  libenet-dev                         # network sessions: opened at a run's first multiplayer command
   libcurl4-openssl-dev                # FTP: headers to build, library loaded at the first connect
+  libffi-dev                          # CALL DLL: typed calls into loaded libraries (opened at first call)
   "$@"
 )
 

@@ -14,7 +14,7 @@ test_packages=(
   fonts-dejavu-core fonts-liberation2         # fonts for the text-drawing tests
   lua5.4 valgrind python3                     # benchmarks side by side and instruction counts
   luajit brandy yabasic                       # the other peers of the side-by-side benchmark
-  python3-pyftpdlib iproute2                  # an FTP server on loopback in a private network namespace
+  python3-pyftpdlib iproute2                  # FTP server and loopback in the net tests' private namespaces
 )
 
 exec "$root/scripts/setup.sh" "${test_packages[@]}"

@@ -1,4 +1,6 @@
 // What the image formats share: creating the surface a reader fills, and byte helpers.
+#include <cstddef>
+
 #include "display/image_files/image_file_formats.h"
 #include "platform/display/checked_bytes.h"
 
@@ -14,13 +16,49 @@ ImageError CreateImageSurface(int width, int height, PixelFormat format, Surface
   return out == nullptr ? ImageError::OutOfMemory : ImageError::None;
 }
 
+namespace {
+
+// Packs a row of `width` RGB pixels (3 bytes each) into a surface row of one format, each pixel's
+// value stored low byte first as Surface::SetPixelAt stores it. One converter per format, chosen
+// once per image, so the loop inlines the packing and calls nothing per pixel.
+using RgbRowPacker = void (*)(const uint8_t* rgb, uint8_t* row, int width);
+
+template <PixelFormat format>
+void PackRgbRow(const uint8_t* rgb, uint8_t* row, int width) {
+  constexpr int kBytes = BytesPerPixel(format);
+  for (int x = 0; x < width; ++x, rgb += 3, row += kBytes) {
+    const uint32_t pixel = PackRgb(format, {rgb[0], rgb[1], rgb[2]});
+    for (int i = 0; i < kBytes; ++i) row[i] = static_cast<uint8_t>(pixel >> (8 * i));
+  }
+}
+
+// Compressed formats hold no RGB pixels: their rows are left as made.
+void LeaveRow(const uint8_t*, uint8_t*, int) {}
+
+RgbRowPacker RgbRowPackerFor(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::R5G6B5:
+      return &PackRgbRow<PixelFormat::R5G6B5>;
+    case PixelFormat::X1R5G5B5:
+      return &PackRgbRow<PixelFormat::X1R5G5B5>;
+    case PixelFormat::R8G8B8:
+      return &PackRgbRow<PixelFormat::R8G8B8>;
+    case PixelFormat::X8R8G8B8:
+      return &PackRgbRow<PixelFormat::X8R8G8B8>;
+    default:
+      return &LeaveRow;
+  }
+}
+
+}  // namespace
+
 ImageError SurfaceFromRgbRows(int width, int height, PixelFormat format, const uint8_t* rgb, Surface*& out) {
   if (ImageError error = CreateImageSurface(width, height, format, out); error != ImageError::None) {
     return error;
   }
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x, rgb += 3) PutRgb(*out, x, y, {rgb[0], rgb[1], rgb[2]});
-  }
+  const RgbRowPacker pack = RgbRowPackerFor(format);
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  for (int y = 0; y < height; ++y, rgb += stride) pack(rgb, out->Row(y), width);
   return ImageError::None;
 }
 

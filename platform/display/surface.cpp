@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/display/blit_loops.h"
@@ -30,12 +31,40 @@ PrimaryChangedHook gPrimaryChanged = nullptr;
 // Restored surfaces hold this byte everywhere: what a program did not redraw stands out.
 constexpr uint8_t kRestoredMarker = 0xCD;
 
+#ifndef QM_SURFACES_ON_HEAP
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kSmallPage = 4096;
+
+// A mapping of `bytes` below 2 GiB that starts on a 2 MiB boundary, its whole 2 MiB pieces
+// offered to the kernel as large pages, or null. A loaded picture or a big buffer is written all
+// over right after it is made; on a virtual machine each first touch of a 4 KiB page costs
+// several microseconds, one large page about as much as one small one. Only the `bytes` rounded
+// to small pages stay mapped, so FreePixels unmaps it as any other, and no memory beyond the
+// surface's is committed.
+void* MapOnLargePages(std::size_t bytes) {
+  const std::size_t length = (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+  void* p = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t end = start + length + kLargePage;
+  if (aligned > start) munmap(p, aligned - start);
+  if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+  madvise(reinterpret_cast<void*>(aligned), length / kLargePage * kLargePage, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+#endif
+
 // Surface memory lies below 2 GiB, so programs that take the address of a locked surface get a
 // value that fits in 32 bits. Sanitizer builds use the heap instead, where overruns are caught.
 uint8_t* AllocatePixels(std::size_t bytes) {
 #ifdef QM_SURFACES_ON_HEAP
   return new (std::nothrow) uint8_t[bytes]();
 #else
+  if (bytes >= kLargePage) {
+    if (void* large = MapOnLargePages(bytes)) return static_cast<uint8_t*>(large);
+  }
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
   if (p == MAP_FAILED) {
     p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -1,5 +1,8 @@
 // The headless backend: a window that exists only in memory, input that tests script, a clipboard
 // in memory and message boxes on stderr. Deterministic: nothing arrives that was not scripted.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -16,6 +19,9 @@ namespace {
 
 constexpr int kHeadlessScreenWidth = 640;
 constexpr int kHeadlessScreenHeight = 480;
+
+void ScriptCharacter(uint8_t c);
+int PressCharacterKey(uint8_t c);
 
 struct ScriptedEvent {
   Message message;
@@ -86,6 +92,35 @@ class HeadlessSystem : public WindowSystem {
     if (!held) holds_.erase(found);
   }
 
+  // One byte of standard input typed as its key, when typing from standard input and nothing
+  // scripted waits to arrive first. The key goes down at one request and up at the next, so the
+  // character stays the last typed one until then (WAIT KEY waits for it to go). A carriage
+  // return and the line feed after it are one Enter.
+  bool RequestTypedCharacter() override {
+    if (!typeFromStandardInput_) return true;
+    if (!script_.empty()) return true;
+    if (standardInputKeyDown_ != 0) {
+      headless::ScriptKeyUp(standardInputKeyDown_);
+      standardInputKeyDown_ = 0;
+      return true;
+    }
+    if (standardInputEnded_) return false;
+    for (;;) {
+      unsigned char byte = 0;
+      const ssize_t got = read(STDIN_FILENO, &byte, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != 1) {
+        standardInputEnded_ = true;
+        return false;
+      }
+      const bool lineFeedOfReturn = byte == '\n' && lastByteWasReturn_;
+      lastByteWasReturn_ = byte == '\r';
+      if (lineFeedOfReturn) continue;
+      standardInputKeyDown_ = PressCharacterKey(byte);
+      return true;
+    }
+  }
+
   bool SetClipboardText(const std::string& text) override {
     if (!clipboardUsable_) return false;
     clipboard_ = text;
@@ -125,6 +160,10 @@ class HeadlessSystem : public WindowSystem {
   std::vector<ScriptedEvent> script_;
   std::map<int, KeyHold> holds_;
   bool shiftDown_ = false;
+  bool typeFromStandardInput_ = false;
+  bool standardInputEnded_ = false;
+  bool lastByteWasReturn_ = false;
+  int standardInputKeyDown_ = 0;  // the key of the last byte typed, until the next request
 };
 
 HeadlessSystem gHeadless;
@@ -171,9 +210,28 @@ KeyForCharacter KeyTyping(uint8_t c) {
   }
 }
 
+// A character's key goes down, typing it; one without a key arrives as a character message.
+// Returns the key, 0 for none.
+int PressCharacterKey(uint8_t c) {
+  KeyForCharacter key = KeyTyping(c);
+  if (key.virtualKey == 0) {
+    gHeadless.Add(MakeMessage(kMsgChar, key.character));
+    return 0;
+  }
+  headless::ScriptKeyDown(key.virtualKey, key.character);
+  return key.virtualKey;
+}
+
+// A character typed on its key (down, then up).
+void ScriptCharacter(uint8_t c) {
+  if (const int key = PressCharacterKey(c)) headless::ScriptKeyUp(key);
+}
+
 }  // namespace
 
 WindowSystem& HeadlessWindowSystem() { return gHeadless; }
+
+void TypeFromStandardInput(bool on) { gHeadless.typeFromStandardInput_ = on; }
 
 namespace headless {
 namespace {
@@ -232,21 +290,15 @@ void ScriptKeyUp(int virtualKey) {
   gHeadless.Add(MakeMessage(kMsgKeyUp, static_cast<uint64_t>(virtualKey)), LeftSideOf(virtualKey));
 }
 
+uint8_t CharacterTypedByKey(int virtualKey) { return platform::CharacterOfKey(virtualKey, false); }
+
 void ScriptKeyPress(int virtualKey) {
   ScriptKeyDown(virtualKey, CharacterOfKey(virtualKey, gHeadless.shiftDown_));
   ScriptKeyUp(virtualKey);
 }
 
 void ScriptTypeText(std::string_view text) {
-  for (char c : text) {
-    KeyForCharacter key = KeyTyping(static_cast<uint8_t>(c));
-    if (key.virtualKey == 0) {
-      gHeadless.Add(MakeMessage(kMsgChar, key.character));
-      continue;
-    }
-    ScriptKeyDown(key.virtualKey, key.character);
-    ScriptKeyUp(key.virtualKey);
-  }
+  for (char c : text) ScriptCharacter(static_cast<uint8_t>(c));
 }
 
 void ScriptMouseMove(int x, int y) {

@@ -21,6 +21,8 @@ void ScriptKeyUp(int virtualKey);
 // Down then up. Letters type lower case (upper case while Shift is held), digits and space
 // themselves; other keys type nothing of their own.
 void ScriptKeyPress(int virtualKey);
+// What a key types by itself while Shift is up (ScriptKeyPress's character), 0 for none.
+uint8_t CharacterTypedByKey(int virtualKey);
 // Each character (CP1252) as a key press of its key: "a" gives key-down 'A' with character 97,
 // then key-up 'A'. Characters without a key of their own (accents, punctuation) arrive as a
 // character message alone, as text typed through an input method does. "\b", "\t", "\r" and

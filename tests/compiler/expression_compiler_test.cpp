@@ -51,6 +51,23 @@ TEST_F(ExpressionTest, CompilesToTheGoldenWords) {
   }
 }
 
+// CALL DLL's result may be of any type: assigned, it takes the target's type, so a text or a
+// float comes back whole, neither refused nor converted through an integer.
+TEST_F(ExpressionTest, ACallDllResultTakesItsTargetsType) {
+  const GoldenCase cases[] = {
+      {"s$ = call dll(1, \"f\")", {kCmdCallDllZLS, 12000, 19000, 23000, kOpAssignSS, 17000, 12000}},
+      {"f# = call dll(1, \"f\")", {kCmdCallDllZLS, 11000, 19000, 23000, kOpAssignFF, 15000, 11000}},
+      {"a = call dll(1, \"f\")", {kCmdCallDllZLS, 10000, 19000, 23000, kOpAssignLL, 13000, 10000}},
+      // Inside an expression nothing is assigned to it: an integer.
+      {"print call dll(1, \"f\")", {kCmdCallDllZLS, 10000, 19000, 23000, kCmdPrintL, 10000}},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    CompileOrFail(c.program);
+    EXPECT_EQ(Words(), c.words);
+  }
+}
+
 TEST_F(ExpressionTest, MultiplyAndDivideShareALevelAsDoAddAndSubtract) {
   // Left to right within a level: (a-b)+c, (2*3)-4 then +1, (a/b)*c and (a*b)/c.
   CompileOrFail("print a-b+c");

@@ -409,8 +409,12 @@ TEST_P(BitmapDisplayTest, TurningAnImageTurnsItsSizesRectangleAndKeepsBlackTrans
   EXPECT_EQ(ImageWidth(image), 3);
   EXPECT_EQ(ImageTable[image].surface->PixelAt(0, 0), Packed(0xFFFFFF));
   EXPECT_EQ(ImageTable[image].surface->PixelAt(2, 1), Packed(0xFF0000));
-  RotateImage(image, -90);
+  RotateImage(image, 45);
   EXPECT_EQ(ImageTable[image].surface->PixelAt(0, 0), Packed(0xFFFFFF)) << "no turn for angles below 90";
+  RotateImage(image, -90);  // modulo 360: three quarter turns, D A / E B / F C
+  EXPECT_EQ(ImageWidth(image), 2);
+  EXPECT_EQ(ImageTable[image].surface->PixelAt(0, 0), Packed(0xFFFF00));
+  EXPECT_EQ(ImageTable[image].surface->PixelAt(1, 2), Packed(0x0000FF));
 }
 
 TEST_P(BitmapDisplayTest, LoadImageOverASpritesImageShowsTheNewPictureInTheSameRecord) {

@@ -26,7 +26,7 @@ TEST(ImageFileWriters, BmpOfWhite565HasItsHeaderAndPaddedRows) {
   s->Release();
   ASSERT_EQ(file.size(), 118u);
   EXPECT_EQ(file.substr(0, 2), "BM");
-  const std::pair<std::size_t, uint32_t> fields[] = {{2, 0}, {6, 0}, {10, 54}, {14, 40}, {18, 10}, {22, 2}};
+  const std::pair<std::size_t, uint32_t> fields[] = {{2, 118}, {6, 0}, {10, 54}, {14, 40}, {18, 10}, {22, 2}};
   for (auto [at, value] : fields) EXPECT_EQ(U32At(file, at), value) << "offset " << at;
   EXPECT_EQ(file[26], 1);
   EXPECT_EQ(file[28], 24);

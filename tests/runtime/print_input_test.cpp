@@ -60,7 +60,7 @@ TEST_F(PrintInputTest, PrintEndsATranscriptLineAndPrintcDoesNot) {
   b.Command(kCmdPrint);
   b.Command(kCmdPrintS, {b.StringLiteral(std::string(300, 'x'))});
   ASSERT_EQ(Run(b), 0);
-  EXPECT_EQ(TranscriptLines(), (std::vector<std::string>{"a56", "1e+006", "", std::string(255, 'x')}));
+  EXPECT_EQ(TranscriptLines(), (std::vector<std::string>{"a56", "1e+006", " ", std::string(255, 'x')}));
 }
 
 struct InputCase {

@@ -11,6 +11,7 @@
 #include "recording_services.h"
 #include "runtime/command_dispatch.h"
 #include "runtime/command_line_overlay.h"
+#include "runtime/sync_timing.h"
 #include "runtime/system_flags.h"
 
 namespace qm::test {
@@ -136,6 +137,29 @@ TEST_F(RunLoopTest, FramesNobodySeesDoNotWait) {
     SyncFrame();
     EXPECT_EQ(clock_.SleptMs() - slept, c.waits ? 25u : 0u);
   }
+}
+
+TEST_F(RunLoopTest, AFrameNobodySeesSleepsThroughAWaitingSleep) {
+  struct Case {
+    double deadlineFromNow;  // -1: no SLEEP waits
+    uint8_t commandLinePhase;
+    uint32_t sleptMs;
+  };
+  // In steps of at most kSleepStepMs, up to one millisecond past the deadline (SLEEP ends in the
+  // first slice after it); never during the command line or without a SLEEP.
+  const Case cases[] = {{100, 0, kSleepStepMs}, {4, 0, 5}, {0, 0, 1}, {-5, 0, 0}, {100, 1, 0}};
+  RunLoop.framesShown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deadlineFromNow);
+    RunLoop.commandLinePhase = c.commandLinePhase;
+    const double now = clock_.Milliseconds();
+    SyncTiming.sleepDeadline = c.deadlineFromNow == -1 ? -1.0 : now + c.deadlineFromNow;
+    const uint64_t slept = clock_.SleptMs();
+    SyncFrame();
+    EXPECT_EQ(clock_.SleptMs() - slept, c.sleptMs);
+  }
+  SyncTiming.sleepDeadline = -1.0;
+  RunLoop.commandLinePhase = 0;
 }
 
 TEST_F(RunLoopTest, PauseAndResumeReachTheMediaInOrder) {

@@ -79,8 +79,30 @@ check "-x play sound: log" "The command PLAY SOUND is not part of this build yet
 # Headless, what PRINT and PRINTC write goes to standard output: one line per PRINT.
 printf 'printc "a"\r\nprintc 1\r\nprint 2.5\r\nprint\r\nprint "b"\r\nend\r\nprint "never"\r\n' > prints.qma
 QUILLMOOR_HEADLESS=1 "$quillmoor" -x prints.qma > printed.txt; check "-x prints: status" 0 $?
-check "-x prints: standard output" "$(printf 'a12.5\n\nb')" "$(cat printed.txt)"
+check "-x prints: standard output" "$(printf 'a12.5\n \nb')" "$(cat printed.txt)"
 check "-x prints: lines" 3 "$(wc -l < printed.txt)"
+
+# Headless, INPUT, WAIT KEY and SUSPEND FOR KEY type from standard input (a line end is Enter);
+# once it has ended a program still waiting stops with a message naming the line, status 1.
+printf 'input "age? ";a\r\ninput n$\r\nprint a*2;n$\r\nwait key\r\nprint "key"\r\n' > quiz.qma
+printf '21\nBo\nk' | QUILLMOOR_HEADLESS=1 timeout 20 "$quillmoor" -x quiz.qma > printed.txt
+check "-x input from standard input: status" 0 $?
+check "-x input from standard input: printed" "$(printf 'age? 21\nBo\n42Bo\nkey')" "$(cat printed.txt)"
+printf 'input a\r\nprint a\r\nsuspend for key\r\n' > waits.qma
+while read -r typed expected line; do
+  printf "$typed" | QUILLMOOR_HEADLESS=1 timeout 20 "$quillmoor" -x waits.qma > /dev/null 2> errors.txt
+  check "-x waits with [$typed] typed: status" "$expected" $?
+  [ "$expected" = 0 ] && continue
+  check "-x waits with [$typed] typed: message" \
+    "Standard input ended while the program waits for a key or a line at line $line" "$(cat errors.txt)"
+done <<'CASES'
+x 1 1
+12 1 1
+12\r\n 1 3
+12\nx 0 -
+CASES
+QUILLMOOR_HEADLESS=1 timeout 20 "$quillmoor" -x waits.qma < /dev/null 2>/dev/null
+check "-x waits with standard input closed: status" 1 $?
 
 # The program's folder is the current folder: includes beside it are found from anywhere.
 mkdir -p games/space

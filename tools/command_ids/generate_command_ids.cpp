@@ -2,6 +2,10 @@
 // names a command by what it is instead of by its number.
 //
 //   generate_command_ids resources/commands.txt build/generated/resources/command_ids.h
+//                        build/generated/resources/command_spellings.h
+//
+// The second header holds each command's spelling (its name and signature letters) by id, so a
+// registration row names only the id and the handler and cannot disagree with the command set.
 //
 // Naming rule (one constant per row of the command-set text, value = the row's command id):
 // - An operator (a name of symbols only, or an array access "@[" / "@=") is `kOp` + the operator's
@@ -15,6 +19,7 @@
 //   parameters) adding none: "LOAD BITMAP" SL is kCmdLoadBitmapSL, "ENDFUNCTION" 0 kCmdEndfunction.
 // Two rows that would get one constant name, a character the rule has no word for, or a malformed
 // row stop the generator with a message and a non-zero exit, which fails the build.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -28,9 +33,10 @@
 namespace {
 
 struct CommandRow {
-  std::string name;       // as written, "[" of a value-returning command removed
-  std::string id;         // the decimal id as written
-  std::string signature;  // upper case, as written
+  std::string name;           // as written, "[" of a value-returning command removed
+  bool valueCommand = false;  // written with a "[": it returns a value
+  std::string id;             // the decimal id as written
+  std::string signature;      // upper case, as written
   int line = 0;
   std::string base;  // the constant's name without signature letters
 };
@@ -97,7 +103,10 @@ CommandRow ParseRow(const std::string& line, int lineNumber) {
   CommandRow row;
   row.line = lineNumber;
   row.name = line.substr(0, first);
-  if (!row.name.empty() && row.name.back() == '[') row.name.pop_back();
+  if (!row.name.empty() && row.name.back() == '[') {
+    row.name.pop_back();
+    row.valueCommand = true;
+  }
   row.id = line.substr(first + 1, second - first - 1);
   for (const char c : line.substr(second + 1)) {
     if (static_cast<unsigned char>(c) > ' ') row.signature += static_cast<char>(std::toupper(c));
@@ -158,6 +167,62 @@ std::string HeaderText(const std::vector<CommandRow>& rows, const std::vector<st
   return out.str();
 }
 
+// The spelling a registration row would write: the name in lower case, "[" after a value command,
+// and the signature letters as written.
+std::string RowSpelling(const CommandRow& row) {
+  std::string name;
+  for (const char c : row.name) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == '"' || lower == '\\') name += '\\';
+    name += lower;
+  }
+  if (row.valueCommand) name += '[';
+  return "{" + row.id + ", \"" + name + "\", \"" + row.signature + "\"}";
+}
+
+std::string SpellingsText(const std::vector<CommandRow>& rows) {
+  std::vector<const CommandRow*> byId;
+  for (const CommandRow& row : rows) byId.push_back(&row);
+  std::stable_sort(byId.begin(), byId.end(), [](const CommandRow* a, const CommandRow* b) {
+    return std::stol(a->id) < std::stol(b->id);
+  });
+  std::ostringstream out;
+  out << "// Generated from resources/commands.txt by tools/command_ids/generate_command_ids.cpp; edit\n"
+         "// those, not this file. Each command's name (lower case, \"[\" after a value command) and\n"
+         "// signature letters by id, for registration rows that name only the id: a row's spelling\n"
+         "// then always agrees with the command set. Looked up at compile time only.\n"
+         "#pragma once\n"
+         "#include <cstddef>\n"
+         "#include <cstdint>\n\n"
+         "namespace qm {\n\n"
+         "struct CommandSpelling {\n"
+         "  int32_t id;\n"
+         "  const char* name;\n"
+         "  const char* signature;\n"
+         "};\n\n"
+         "inline constexpr CommandSpelling kCommandSpellings[] = {\n";
+  for (const CommandRow* row : byId) out << "    " << RowSpelling(*row) << ",\n";
+  out << "};\n\n"
+         "// The spelling of `id`. An id with no row, or with more than one, stops the compile: such a\n"
+         "// registration row writes its spelling itself.\n"
+         "consteval CommandSpelling SpellingOfCommand(int32_t id) {\n"
+         "  std::size_t low = 0, high = sizeof kCommandSpellings / sizeof kCommandSpellings[0];\n"
+         "  while (low < high) {\n"
+         "    const std::size_t middle = (low + high) / 2;\n"
+         "    if (kCommandSpellings[middle].id < id) low = middle + 1; else high = middle;\n"
+         "  }\n"
+         "  const bool found = low < sizeof kCommandSpellings / sizeof kCommandSpellings[0] &&\n"
+         "                     kCommandSpellings[low].id == id;\n"
+         "  const bool shared = found && low + 1 < sizeof kCommandSpellings / sizeof kCommandSpellings[0] "
+         "&&\n"
+         "                      kCommandSpellings[low + 1].id == id;\n"
+         "  if (!found || shared) throw \"this command id has no single row in the command set\";\n"
+         "  return kCommandSpellings[low];\n"
+         "}\n\n"
+         "}  // namespace qm\n";
+  return out.str();
+}
+
 void WriteHeader(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -167,8 +232,8 @@ void WriteHeader(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: generate_command_ids COMMANDS.TXT OUTPUT.H\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: generate_command_ids COMMANDS.TXT OUTPUT.H [SPELLINGS.H]\n";
     return 2;
   }
   try {
@@ -176,6 +241,7 @@ int main(int argc, char** argv) {
     if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
     const std::vector<CommandRow> rows = ReadRows(in);
     WriteHeader(argv[2], HeaderText(rows, ConstantNames(rows)));
+    if (argc == 4) WriteHeader(argv[3], SpellingsText(rows));
   } catch (const std::exception& e) {
     std::cerr << "generate_command_ids: " << e.what() << "\n";
     return 1;

@@ -29,6 +29,8 @@ StopKind StopKindOf(const qm::RunOutcome& run) {
       return run.warning ? StopKind::Warning : StopKind::RuntimeError;
     case RunEnd::MissingCommand:
       return StopKind::UnknownCommand;
+    case RunEnd::InputEnded:  // qmtest scripts its input; standard input never types
+      return StopKind::RuntimeError;
     case RunEnd::SystemError:
       return StopKind::NotLoaded;
     case RunEnd::LimitReached:

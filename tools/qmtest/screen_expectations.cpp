@@ -53,6 +53,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"PGUP", platform::kVkPrior},    {"PGDN", platform::kVkNext},    {"SPACE", platform::kVkSpace},
 };
 constexpr std::string_view kWaitName = "WAIT";
+constexpr int32_t kMostHeldFrames = 100000;
 
 // The virtual key of a name (F1-F12 and the table above), 0 for none.
 int NamedVirtualKey(std::string_view name) {
@@ -68,6 +69,20 @@ int NamedVirtualKey(std::string_view name) {
     if (n >= 1 && n <= 12) return platform::FunctionKey(n);
   }
   return 0;
+}
+
+// A named key, alone (pressed for one frame) or as NAME:FRAMES (held that many frames, 1-100000).
+bool ReadHeldKey(std::string_view name, TypedInput& key) {
+  const std::size_t colon = name.find(':');
+  if (colon != std::string_view::npos) {
+    std::string_view frames = name.substr(colon + 1);
+    int32_t count = 0;
+    if (!TakeInteger(frames, count) || !frames.empty() || count < 1 || count > kMostHeldFrames) return false;
+    key.heldFrames = count;
+    name = name.substr(0, colon);
+  }
+  key.virtualKey = NamedVirtualKey(name);
+  return key.virtualKey != 0;
 }
 
 // REM INPUT's escapes: \r Enter, \b Backspace, \e Escape, \\ a backslash, \{NAME} a named key.
@@ -104,9 +119,9 @@ bool ResolveEscapes(std::string_view text, ScreenExpectations& screen) {
           out.push_back(TypedInput{});
           break;
         }
-        const int key = NamedVirtualKey(name);
-        if (key == 0) return false;
-        out.push_back(TypedInput{0, key});
+        TypedInput held{0, 0, 1};
+        if (!ReadHeldKey(name, held)) return false;
+        out.push_back(held);
         break;
       }
       default:

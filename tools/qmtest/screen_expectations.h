@@ -9,8 +9,11 @@
 //   REM INPUT "<chars>"                               typed one per frame from the first frame;
 //                                                     \r Enter, \b Backspace, \e Escape, \\ a backslash;
 //                                                     named keys \{ESC}, \{F12}, \{UP}, \{DELETE}, ...
-//                                                     each pressed and released in its frame, and
-//                                                     \{WAIT}, a frame in which nothing is typed.
+//                                                     each pressed in its frame and released in the
+//                                                     next, \{UP:10} held for 10 frames (the next
+//                                                     input follows its release), and \{WAIT}, a
+//                                                     frame in which nothing is typed. A typed
+//                                                     character's key is released in the next frame.
 //                                                     A program with named keys runs with the runtime
 //                                                     command line; once everything is typed, F12
 //                                                     leaves it when it waits for keys.
@@ -41,7 +44,8 @@ struct PrintedExpectation {
 // what the key types), or nothing.
 struct TypedInput {
   uint8_t character = 0;
-  int virtualKey = 0;  // above 0: a named key
+  int virtualKey = 0;      // above 0: a named key
+  int32_t heldFrames = 1;  // frames a named key stays down, from its press to its release
   bool Nothing() const { return character == 0 && virtualKey == 0; }
 };
 

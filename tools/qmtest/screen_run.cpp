@@ -62,20 +62,7 @@ void ScreenWatch::OnFrame() {
 
 void ScreenWatch::Frame() {
   ++frames_;
-  if (typedSoFar_ < expected_.typed.size()) {
-    const TypedInput& input = expected_.typed[typedSoFar_++];
-    if (input.virtualKey > 0) {
-      platform::headless::ScriptKeyPress(input.virtualKey);
-    } else if (!input.Nothing()) {
-      platform::Message typed;
-      typed.id = platform::kMsgChar;
-      typed.wParam = input.character;
-      platform::PostMessage(typed);
-    }
-  } else if (expected_.namedKeys && TheRuntimeCli().WaitsForKeys()) {
-    // Everything is typed and the command line waits for more: leave it, as the user would.
-    platform::headless::ScriptKeyPress(platform::kVkF12);
-  }
+  TypeNextInput();
   if (!expected_.pixels.empty()) {
     platform::Surface* back = BackBufferSurface();
     if (back != nullptr && !back->IsLost()) {
@@ -92,6 +79,44 @@ void ScreenWatch::Frame() {
   if (expected_.frames && frames_ >= *expected_.frames) {
     LeaveRunRequested = 1;
     Interpreter.stopFlag = 1;
+  }
+}
+
+// A key pressed in an earlier frame goes up once its frames have passed; a typed character's key
+// goes up in the next frame, so WAIT KEY, which waits for the release, can end. The next input
+// comes only after a held key's release.
+bool ScreenWatch::ReleaseKeyDown() {
+  if (keyDown_.virtualKey == 0 && keyDown_.character == 0) return true;
+  if (frames_ < keyDown_.releaseFrame) return false;
+  if (keyDown_.virtualKey > 0) {
+    platform::headless::ScriptKeyUp(keyDown_.virtualKey);
+  } else {
+    platform::Message released;  // a character alone: any message that is not one releases it
+    released.id = platform::kMsgKeyUp;
+    platform::PostMessage(released);
+  }
+  keyDown_ = KeyDown{};
+  return true;
+}
+
+void ScreenWatch::TypeNextInput() {
+  if (!ReleaseKeyDown()) return;
+  if (typedSoFar_ < expected_.typed.size()) {
+    const TypedInput& input = expected_.typed[typedSoFar_++];
+    if (input.virtualKey > 0) {
+      platform::headless::ScriptKeyDown(input.virtualKey,
+                                        platform::headless::CharacterTypedByKey(input.virtualKey));
+      keyDown_ = KeyDown{input.virtualKey, 0, frames_ + input.heldFrames};
+    } else if (!input.Nothing()) {
+      platform::Message typed;
+      typed.id = platform::kMsgChar;
+      typed.wParam = input.character;
+      platform::PostMessage(typed);
+      keyDown_ = KeyDown{0, input.character, frames_ + 1};
+    }
+  } else if (expected_.namedKeys && TheRuntimeCli().WaitsForKeys()) {
+    // Everything is typed and the command line waits for more: leave it, as the user would.
+    platform::headless::ScriptKeyPress(platform::kVkF12);
   }
 }
 

@@ -26,10 +26,20 @@ class ScreenWatch {
  private:
   static void OnFrame();
   void Frame();
+  void TypeNextInput();
+  bool ReleaseKeyDown();
+
+  // The key of the last REM INPUT press while it is down, and the frame that releases it.
+  struct KeyDown {
+    int virtualKey = 0;     // a named key
+    uint8_t character = 0;  // a character typed alone
+    int32_t releaseFrame = 0;
+  };
 
   const ScreenExpectations& expected_;
   int32_t frames_ = 0;
   std::size_t typedSoFar_ = 0;
+  KeyDown keyDown_;
   // The last picture about to be presented.
   std::vector<uint8_t> picture_;
   int32_t pictureWidth_ = 0, pictureHeight_ = 0, pictureBytes_ = 0, pictureFormat_ = 0;
