@@ -21,19 +21,31 @@ until timer() - t > 1500
 end
 PROGRAM
 
-# The tone's frequency from the zero crossings of the left channel between the first and the
-# last sounding frame; it must lie within 2 Hz of 440 over at least half a second.
+# The tone's frequency from the zero crossings of the left channel within its sounding stretches
+# (a busy machine can leave a real-time output short of samples for a moment: the silence it plays
+# then is no part of the tone); the stretches must last half a second together, and the tone must
+# lie within 2 Hz of 440.
 check_tone() {
   python3 - "$1" "$2" <<'CHECK'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()[int(sys.argv[2]):]
-left = struct.unpack('<%dh' % (len(data) // 2), data[:len(data) // 2 * 2])[0::2]
-sounding = [i for i, v in enumerate(left) if v != 0]
-if len(sounding) < 2 or sounding[-1] - sounding[0] < 22050:
+left = list(struct.unpack('<%dh' % (len(data) // 2), data[:len(data) // 2 * 2])[0::2])
+stretches, start, zeros = [], None, 0
+for i, v in enumerate(left + [0] * 32):
+    if v != 0:
+        if start is None: start = i
+        zeros = 0
+    elif start is not None:
+        zeros += 1
+        if zeros == 32:
+            stretches.append(left[start:i - 31])
+            start, zeros = None, 0
+stretches = [part for part in stretches if len(part) >= 441]
+frames = sum(len(part) for part in stretches)
+if frames < 22050:
     sys.exit('FAIL: %s holds no tone of half a second' % sys.argv[1])
-part = left[sounding[0]:sounding[-1]]
-crossings = sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0))
-frequency = crossings / 2 / (len(part) / 44100)
+crossings = sum(sum(1 for a, b in zip(part, part[1:]) if (a < 0) != (b < 0)) for part in stretches)
+frequency = crossings / 2 / (frames / 44100)
 if abs(frequency - 440) > 2:
     sys.exit('FAIL: %s holds %.1f Hz, not 440' % (sys.argv[1], frequency))
 CHECK
