@@ -47,13 +47,13 @@ Pc QueryLock(Pc at) {
 }
 
 constexpr CommandRegistration kBackBufferCommands[] = {
-    {kCmdLockBackbuffer, "lock backbuffer", "0", CmdLockBackbuffer},
-    {kCmdUnlockBackbuffer, "unlock backbuffer", "0", CmdUnlockBackbuffer},
-    {kCmdGetBackbufferPtr, "get backbuffer ptr", "L", QueryLock<&BackBufferLockRecord::address>},
-    {kCmdGetBackbufferWidth, "get backbuffer width", "L", QueryLock<&BackBufferLockRecord::width>},
-    {kCmdGetBackbufferHeight, "get backbuffer height", "L", QueryLock<&BackBufferLockRecord::height>},
-    {kCmdGetBackbufferDepth, "get backbuffer depth", "L", QueryLock<&BackBufferLockRecord::depth>},
-    {kCmdGetBackbufferPitch, "get backbuffer pitch", "L", QueryLock<&BackBufferLockRecord::pitch>},
+    {kCmdLockBackbuffer, CmdLockBackbuffer},
+    {kCmdUnlockBackbuffer, CmdUnlockBackbuffer},
+    {kCmdGetBackbufferPtr, QueryLock<&BackBufferLockRecord::address>},
+    {kCmdGetBackbufferWidth, QueryLock<&BackBufferLockRecord::width>},
+    {kCmdGetBackbufferHeight, QueryLock<&BackBufferLockRecord::height>},
+    {kCmdGetBackbufferDepth, QueryLock<&BackBufferLockRecord::depth>},
+    {kCmdGetBackbufferPitch, QueryLock<&BackBufferLockRecord::pitch>},
 };
 
 }  // namespace

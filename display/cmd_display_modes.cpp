@@ -112,17 +112,16 @@ Pc CmdSetGamma(Pc at) {
 }
 
 constexpr CommandRegistration kDisplayModeCommands[] = {
-    {kCmdPerformChecklistForDisplayModes, "perform checklist for display modes", "0",
-     CmdPerformChecklistForDisplayModes},
-    {kCmdSetDisplayMode, "set display mode", "LLL", CmdSetDisplayMode},
-    {kCmdScreenWidth, "screen width[", "L", CmdScreenValue<&DisplayState::requestedWidth>},
-    {kCmdScreenHeight, "screen height[", "L", CmdScreenValue<&DisplayState::requestedHeight>},
-    {kCmdScreenDepth, "screen depth[", "L", CmdScreenValue<&DisplayState::requestedDepth>},
-    {kCmdScreenType, "screen type[", "L", CmdScreenType},
-    {kCmdScreenFps, "screen fps[", "L", CmdScreenValue<&DisplayState::framesPerSecond>},
-    {kCmdScreenInvalid, "screen invalid[", "L", CmdScreenInvalid},
-    {kCmdCheckDisplayMode, "check display mode[", "LLLL", CmdCheckDisplayMode},
-    {kCmdSetGamma, "set gamma", "LLL", CmdSetGamma},
+    {kCmdPerformChecklistForDisplayModes, CmdPerformChecklistForDisplayModes},
+    {kCmdSetDisplayMode, CmdSetDisplayMode},
+    {kCmdScreenWidth, CmdScreenValue<&DisplayState::requestedWidth>},
+    {kCmdScreenHeight, CmdScreenValue<&DisplayState::requestedHeight>},
+    {kCmdScreenDepth, CmdScreenValue<&DisplayState::requestedDepth>},
+    {kCmdScreenType, CmdScreenType},
+    {kCmdScreenFps, CmdScreenValue<&DisplayState::framesPerSecond>},
+    {kCmdScreenInvalid, CmdScreenInvalid},
+    {kCmdCheckDisplayMode, CmdCheckDisplayMode},
+    {kCmdSetGamma, CmdSetGamma},
 };
 
 }  // namespace

@@ -133,19 +133,19 @@ Pc CmdPoint(Pc at) {
 }
 
 constexpr CommandRegistration kDrawingCommands[] = {
-    {kCmdCls, "cls", "0", CmdCls},
-    {kCmdClsL, "cls", "L", CmdClsL},
-    {kCmdInk, "ink", "LL", CmdInk},
-    {kCmdRgb, "rgb[", "LLLL", CmdRgb},
-    {kCmdRgbr, "rgbr[", "LL", CmdRgbChannel<16>},
-    {kCmdRgbg, "rgbg[", "LL", CmdRgbChannel<8>},
-    {kCmdRgbb, "rgbb[", "LL", CmdRgbChannel<0>},
-    {kCmdDot, "dot", "LL", CmdDot},
-    {kCmdLine, "line", "LLLL", CmdLine},
-    {kCmdBox, "box", "LLLL", CmdBox},
-    {kCmdCircle, "circle", "LLL", CmdCircle},
-    {kCmdEllipse, "ellipse", "LLLL", CmdEllipse},
-    {kCmdPoint, "point[", "LLL", CmdPoint},
+    {kCmdCls, CmdCls},
+    {kCmdClsL, CmdClsL},
+    {kCmdInk, CmdInk},
+    {kCmdRgb, CmdRgb},
+    {kCmdRgbr, CmdRgbChannel<16>},
+    {kCmdRgbg, CmdRgbChannel<8>},
+    {kCmdRgbb, CmdRgbChannel<0>},
+    {kCmdDot, CmdDot},
+    {kCmdLine, CmdLine},
+    {kCmdBox, CmdBox},
+    {kCmdCircle, CmdCircle},
+    {kCmdEllipse, CmdEllipse},
+    {kCmdPoint, CmdPoint},
 };
 
 }  // namespace

@@ -162,16 +162,11 @@ Pc CmdRotateImage(Pc at) {
 }
 
 constexpr CommandRegistration kImageCommands[] = {
-    {kCmdGetImageLLLLL, "get image", "LLLLL", CmdGetImage},
-    {kCmdGetImageLLLLLL, "get image", "LLLLLL", CmdGetImageForTexture},
-    {kCmdLoadImageSL, "load image", "SL", CmdLoadImage},
-    {kCmdLoadImageSLL, "load image", "SLL", CmdLoadImageForTexture},
-    {kCmdSaveImage, "save image", "SL", CmdSaveImage},
-    {kCmdDeleteImage, "delete image", "L", CmdDeleteImage},
-    {kCmdImageExist, "image exist[", "LL", CmdImageExist},
-    {kCmdPasteImageLLL, "paste image", "LLL", CmdPasteImage},
-    {kCmdPasteImageLLLL, "paste image", "LLLL", CmdPasteImageFlag},
-    {kCmdRotateImage, "rotate image", "LL", CmdRotateImage},
+    {kCmdGetImageLLLLL, CmdGetImage},        {kCmdGetImageLLLLLL, CmdGetImageForTexture},
+    {kCmdLoadImageSL, CmdLoadImage},         {kCmdLoadImageSLL, CmdLoadImageForTexture},
+    {kCmdSaveImage, CmdSaveImage},           {kCmdDeleteImage, CmdDeleteImage},
+    {kCmdImageExist, CmdImageExist},         {kCmdPasteImageLLL, CmdPasteImage},
+    {kCmdPasteImageLLLL, CmdPasteImageFlag}, {kCmdRotateImage, CmdRotateImage},
 };
 
 }  // namespace

@@ -144,8 +144,8 @@ Pc CmdMakeBitmapFromMemblock(Pc at) {
 }
 
 constexpr CommandRegistration kMemblockMediaCommands[] = {
-    {kCmdMakeMemblockFromBitmap, "make memblock from bitmap", "LL", CmdMakeMemblockFromBitmap},
-    {kCmdMakeBitmapFromMemblock, "make bitmap from memblock", "LL", CmdMakeBitmapFromMemblock},
+    {kCmdMakeMemblockFromBitmap, CmdMakeMemblockFromBitmap},
+    {kCmdMakeBitmapFromMemblock, CmdMakeBitmapFromMemblock},
 };
 
 }  // namespace

@@ -220,8 +220,8 @@ Pc CmdShowMouse(Pc at) {
 }
 
 constexpr CommandRegistration kMousePointerCommands[] = {
-    {kCmdHideMouse, "hide mouse", "0", CmdHideMouse},
-    {kCmdShowMouse, "show mouse", "0", CmdShowMouse},
+    {kCmdHideMouse, CmdHideMouse},
+    {kCmdShowMouse, CmdShowMouse},
 };
 
 }  // namespace

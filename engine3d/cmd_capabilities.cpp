@@ -21,10 +21,10 @@ Pc CmdFogAvailable(Pc at) { return CapabilityQuery<FogAvailable>(at); }
 Pc Cmd3DBlitAvailable(Pc at) { return CapabilityQuery<Blit3DAvailable>(at); }
 
 constexpr CommandRegistration kCapabilityCommands[] = {
-    {kCmdAlphablendingAvailable, "alphablending available[", "L", CmdAlphaBlendingAvailable},
-    {kCmdFilteringAvailable, "filtering available[", "L", CmdFilteringAvailable},
-    {kCmdFogAvailable, "fog available[", "L", CmdFogAvailable},
-    {kCmd3dblitAvailable, "3dblit available[", "L", Cmd3DBlitAvailable},
+    {kCmdAlphablendingAvailable, CmdAlphaBlendingAvailable},
+    {kCmdFilteringAvailable, CmdFilteringAvailable},
+    {kCmdFogAvailable, CmdFogAvailable},
+    {kCmd3dblitAvailable, Cmd3DBlitAvailable},
 };
 
 }  // namespace

@@ -58,12 +58,8 @@ Pc CmdWrapValue(Pc at) {
 }
 
 constexpr CommandRegistration kValueFunctionCommands[] = {
-    {kCmdCurvevalue, "curvevalue[", "FFFF", CmdCurveValue},
-    {kCmdWrapvalue, "wrapvalue[", "FF", CmdWrapValue},
-    {kCmdNewxvalue, "newxvalue[", "FFFF", CmdNewXValue},
-    {kCmdNewzvalue, "newzvalue[", "FFFF", CmdNewZValue},
-    {kCmdNewyvalue, "newyvalue[", "FFFF", CmdNewYValue},
-    {kCmdCurveangle, "curveangle[", "FFFF", CmdCurveAngle},
+    {kCmdCurvevalue, CmdCurveValue}, {kCmdWrapvalue, CmdWrapValue}, {kCmdNewxvalue, CmdNewXValue},
+    {kCmdNewzvalue, CmdNewZValue},   {kCmdNewyvalue, CmdNewYValue}, {kCmdCurveangle, CmdCurveAngle},
 };
 
 constexpr auto kValueFunctionThreading = ThreadedForms<kValueFunctionCommands>();

@@ -168,12 +168,8 @@ Pc CmdSaveArraySL(Pc at) { return SaveNumbers(at, ArrayElementKind::Integer); }
 Pc CmdSaveArraySF(Pc at) { return SaveNumbers(at, ArrayElementKind::Float); }
 
 constexpr CommandRegistration kArrayFileCommands[] = {
-    {kCmdLoadArraySL, "load array", "SL", CmdLoadArraySL},
-    {kCmdLoadArraySF, "load array", "SF", CmdLoadArraySF},
-    {kCmdLoadArraySS, "load array", "SS", CmdLoadArraySS},
-    {kCmdSaveArraySL, "save array", "SL", CmdSaveArraySL},
-    {kCmdSaveArraySF, "save array", "SF", CmdSaveArraySF},
-    {kCmdSaveArraySS, "save array", "SS", CmdSaveArraySS},
+    {kCmdLoadArraySL, CmdLoadArraySL}, {kCmdLoadArraySF, CmdLoadArraySF}, {kCmdLoadArraySS, CmdLoadArraySS},
+    {kCmdSaveArraySL, CmdSaveArraySL}, {kCmdSaveArraySF, CmdSaveArraySF}, {kCmdSaveArraySS, CmdSaveArraySS},
 };
 
 }  // namespace

@@ -70,13 +70,13 @@ Pc CmdChecklistString(Pc at) {
 }
 
 constexpr CommandRegistration kChecklistCommands[] = {
-    {kCmdEmptyChecklist, "empty checklist", "0", CmdEmptyChecklist},
-    {kCmdChecklistQuantity, "checklist quantity[", "L", CmdChecklistQuantity},
-    {kCmdChecklistValueA, "checklist value a[", "LL", CmdChecklistValue<&ChecklistEntry::a>},
-    {kCmdChecklistValueB, "checklist value b[", "LL", CmdChecklistValue<&ChecklistEntry::b>},
-    {kCmdChecklistValueC, "checklist value c[", "LL", CmdChecklistValue<&ChecklistEntry::c>},
-    {kCmdChecklistValueD, "checklist value d[", "LL", CmdChecklistValue<&ChecklistEntry::d>},
-    {kCmdChecklistStringStr, "checklist string$[", "SL", CmdChecklistString},
+    {kCmdEmptyChecklist, CmdEmptyChecklist},
+    {kCmdChecklistQuantity, CmdChecklistQuantity},
+    {kCmdChecklistValueA, CmdChecklistValue<&ChecklistEntry::a>},
+    {kCmdChecklistValueB, CmdChecklistValue<&ChecklistEntry::b>},
+    {kCmdChecklistValueC, CmdChecklistValue<&ChecklistEntry::c>},
+    {kCmdChecklistValueD, CmdChecklistValue<&ChecklistEntry::d>},
+    {kCmdChecklistStringStr, CmdChecklistString},
 };
 
 }  // namespace

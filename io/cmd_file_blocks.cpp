@@ -324,11 +324,9 @@ Pc CmdReadDirblock(Pc at) {
 }
 
 constexpr CommandRegistration kFileBlockCommands[] = {
-    {kCmdWriteFileblockLS, "write fileblock", "LS", CmdWriteFileblockLS},
-    {kCmdWriteFileblockLSL, "write fileblock", "LSL", CmdWriteFileblockLSL},
-    {kCmdWriteDirblock, "write dirblock", "LS", CmdWriteDirblock},
-    {kCmdReadFileblock, "read fileblock", "LS", CmdReadFileblock},
-    {kCmdReadDirblock, "read dirblock", "LS", CmdReadDirblock},
+    {kCmdWriteFileblockLS, CmdWriteFileblockLS}, {kCmdWriteFileblockLSL, CmdWriteFileblockLSL},
+    {kCmdWriteDirblock, CmdWriteDirblock},       {kCmdReadFileblock, CmdReadFileblock},
+    {kCmdReadDirblock, CmdReadDirblock},
 };
 
 }  // namespace

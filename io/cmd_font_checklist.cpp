@@ -33,7 +33,7 @@ Pc CmdPerformChecklistForFonts(Pc at) {
 }
 
 constexpr CommandRegistration kFontChecklistCommands[] = {
-    {kCmdPerformChecklistForFonts, "perform checklist for fonts", "0", CmdPerformChecklistForFonts},
+    {kCmdPerformChecklistForFonts, CmdPerformChecklistForFonts},
 };
 
 }  // namespace

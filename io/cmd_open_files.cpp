@@ -211,24 +211,12 @@ Pc CmdFileEnd(Pc at) {
 }
 
 constexpr CommandRegistration kOpenFileCommands[] = {
-    {kCmdOpenToRead, "open to read", "LS", CmdOpenToRead},
-    {kCmdOpenToWrite, "open to write", "LS", CmdOpenToWrite},
-    {kCmdCloseFile, "close file", "L", CmdCloseFile},
-    {kCmdReadByte, "read byte", "LL", CmdReadByte},
-    {kCmdReadWord, "read word", "LL", CmdReadWord},
-    {kCmdReadLong, "read long", "LL", CmdReadLong},
-    {kCmdReadFile, "read file", "LL", CmdReadLong},
-    {kCmdReadFloat, "read float", "LF", CmdReadFloat},
-    {kCmdReadString, "read string", "LS", CmdReadString},
-    {kCmdSkipBytes, "skip bytes", "LL", CmdSkipBytes},
-    {kCmdWriteByte, "write byte", "LL", CmdWriteByte},
-    {kCmdWriteWord, "write word", "LL", CmdWriteWord},
-    {kCmdWriteLong, "write long", "LL", CmdWriteLong},
-    {kCmdWriteFile, "write file", "LL", CmdWriteLong},
-    {kCmdWriteFloat, "write float", "LF", CmdWriteLong},
-    {kCmdWriteString, "write string", "LS", CmdWriteString},
-    {kCmdFileOpen, "file open", "LL", CmdFileOpen},
-    {kCmdFileEnd, "file end", "LL", CmdFileEnd},
+    {kCmdOpenToRead, CmdOpenToRead},   {kCmdOpenToWrite, CmdOpenToWrite}, {kCmdCloseFile, CmdCloseFile},
+    {kCmdReadByte, CmdReadByte},       {kCmdReadWord, CmdReadWord},       {kCmdReadLong, CmdReadLong},
+    {kCmdReadFile, CmdReadLong},       {kCmdReadFloat, CmdReadFloat},     {kCmdReadString, CmdReadString},
+    {kCmdSkipBytes, CmdSkipBytes},     {kCmdWriteByte, CmdWriteByte},     {kCmdWriteWord, CmdWriteWord},
+    {kCmdWriteLong, CmdWriteLong},     {kCmdWriteFile, CmdWriteLong},     {kCmdWriteFloat, CmdWriteLong},
+    {kCmdWriteString, CmdWriteString}, {kCmdFileOpen, CmdFileOpen},       {kCmdFileEnd, CmdFileEnd},
 };
 
 // The reads store through the element address their target's fetch records.

@@ -115,11 +115,11 @@ Pc CmdRestore(Pc at) {
 }
 
 constexpr CommandRegistration kDataCommands[] = {
-    {kCmdRestoreA, "restore", "A", CmdRestoreA, OperandLayout::DataLabel},
-    {kCmdRestore, "restore", "0", CmdRestore},
-    {kCmdReadL, "read", "L", CmdReadL},
-    {kCmdReadF, "read", "F", CmdReadF},
-    {kCmdReadS, "read", "S", CmdReadS},
+    {kCmdRestoreA, CmdRestoreA, OperandLayout::DataLabel},
+    {kCmdRestore, CmdRestore},
+    {kCmdReadL, CmdReadL},
+    {kCmdReadF, CmdReadF},
+    {kCmdReadS, CmdReadS},
 };
 
 constexpr CommandHandler kReadCommands[] = {CmdReadL, CmdReadF, CmdReadS};

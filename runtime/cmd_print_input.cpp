@@ -248,20 +248,20 @@ Pc CmdInput(Pc at) {
 }
 
 constexpr CommandRegistration kPrintInputCommands[] = {
-    {kCmdPrintL, "print", "L", CmdPrintInt<true>},
-    {kCmdPrintF, "print", "F", CmdPrintFloat<true>},
-    {kCmdPrintS, "print", "S", CmdPrintText<true>},
-    {kCmdPrint, "print", "0", CmdPrint},
-    {kCmdPrintcL, "printc", "L", CmdPrintInt<false>},
-    {kCmdPrintcF, "printc", "F", CmdPrintFloat<false>},
-    {kCmdPrintcS, "printc", "S", CmdPrintText<false>},
-    {kCmdSetCursor, "set cursor", "LL", CmdSetCursor},
-    {kCmdInkeyStr, "inkey$[", "S", CmdInkeyStr},
-    {kCmdEntryStr, "entry$[", "S", CmdEntryStr},
-    {kCmdClearEntryBuffer, "clear entry buffer", "0", CmdClearEntryBuffer},
-    {kCmdInputL, "input", "L", CmdInput<InputKind::Integer>},
-    {kCmdInputF, "input", "F", CmdInput<InputKind::Float>},
-    {kCmdInputS, "input", "S", CmdInput<InputKind::Text>},
+    {kCmdPrintL, CmdPrintInt<true>},
+    {kCmdPrintF, CmdPrintFloat<true>},
+    {kCmdPrintS, CmdPrintText<true>},
+    {kCmdPrint, CmdPrint},
+    {kCmdPrintcL, CmdPrintInt<false>},
+    {kCmdPrintcF, CmdPrintFloat<false>},
+    {kCmdPrintcS, CmdPrintText<false>},
+    {kCmdSetCursor, CmdSetCursor},
+    {kCmdInkeyStr, CmdInkeyStr},
+    {kCmdEntryStr, CmdEntryStr},
+    {kCmdClearEntryBuffer, CmdClearEntryBuffer},
+    {kCmdInputL, CmdInput<InputKind::Integer>},
+    {kCmdInputF, CmdInput<InputKind::Float>},
+    {kCmdInputS, CmdInput<InputKind::Text>},
 };
 
 }  // namespace

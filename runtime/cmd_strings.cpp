@@ -269,24 +269,12 @@ Pc CmdWindirStr(Pc at) {
 }
 
 constexpr CommandRegistration kStringCommands[] = {
-    {kCmdAsc, "asc[", "LS", CmdAsc},
-    {kCmdBinStr, "bin$[", "SL", CmdBinStr},
-    {kCmdChrStr, "chr$[", "SL", CmdChrStr},
-    {kCmdClStr, "cl$[", "S", CmdClStr},
-    {kCmdHexStr, "hex$[", "SL", CmdHexStr},
-    {kCmdLeftStr, "left$[", "SSL", CmdLeftStr},
-    {kCmdLen, "len[", "LS", CmdLen},
-    {kCmdLowerStr, "lower$[", "SS", CmdLowerStr},
-    {kCmdMidStr, "mid$[", "SSL", CmdMidStr},
-    {kCmdRightStr, "right$[", "SSL", CmdRightStr},
-    {kCmdSpaceStr, "space$[", "SL", CmdSpaceStr},
-    {kCmdUpperStr, "upper$[", "SS", CmdUpperStr},
-    {kCmdStrStrSF, "str$[", "SF", CmdStrStrSF},
-    {kCmdStrStrSL, "str$[", "SL", CmdStrStrSL},
-    {kCmdValFS, "val[", "FS", CmdVal},
-    {kCmdValLS, "val[", "LS", CmdValInt},
-    {kCmdAppnameStr, "appname$[", "S", CmdAppnameStr},
-    {kCmdWindirStr, "windir$[", "S", CmdWindirStr},
+    {kCmdAsc, CmdAsc},           {kCmdBinStr, CmdBinStr},         {kCmdChrStr, CmdChrStr},
+    {kCmdClStr, CmdClStr},       {kCmdHexStr, CmdHexStr},         {kCmdLeftStr, CmdLeftStr},
+    {kCmdLen, CmdLen},           {kCmdLowerStr, CmdLowerStr},     {kCmdMidStr, CmdMidStr},
+    {kCmdRightStr, CmdRightStr}, {kCmdSpaceStr, CmdSpaceStr},     {kCmdUpperStr, CmdUpperStr},
+    {kCmdStrStrSF, CmdStrStrSF}, {kCmdStrStrSL, CmdStrStrSL},     {kCmdValFS, CmdVal},
+    {kCmdValLS, CmdValInt},      {kCmdAppnameStr, CmdAppnameStr}, {kCmdWindirStr, CmdWindirStr},
 };
 
 }  // namespace

@@ -157,19 +157,19 @@ Pc CmdBreakS(Pc at) {
 }
 
 constexpr CommandRegistration kSyncTimingCommands[] = {
-    {kCmdSync, "sync", "0", CmdSync},
-    {kCmdSyncOn, "sync on", "0", CmdSyncOn},
-    {kCmdSyncOff, "sync off", "0", CmdSyncOff},
-    {kCmdSyncRate, "sync rate", "L", CmdSyncRate},
-    {kCmdTimer, "timer[", "L", CmdTimer},
-    {kCmdGetDateStr, "get date$[", "S", CmdGetDateStr},
-    {kCmdGetTimeStr, "get time$[", "S", CmdGetTimeStr},
-    {kCmdSleep, "sleep", "L", CmdSleep},
-    {kCmdWait, "wait", "L", CmdSleep},
-    {kCmdWaitKey, "wait key", "0", CmdWaitKey},
-    {kCmdSuspendForKey, "suspend for key", "0", CmdWaitKey},
-    {kCmdBreak, "break", "0", CmdBreak},
-    {kCmdBreakS, "break", "S", CmdBreakS},
+    {kCmdSync, CmdSync},
+    {kCmdSyncOn, CmdSyncOn},
+    {kCmdSyncOff, CmdSyncOff},
+    {kCmdSyncRate, CmdSyncRate},
+    {kCmdTimer, CmdTimer},
+    {kCmdGetDateStr, CmdGetDateStr},
+    {kCmdGetTimeStr, CmdGetTimeStr},
+    {kCmdSleep, CmdSleep},
+    {kCmdWait, CmdSleep},
+    {kCmdWaitKey, CmdWaitKey},
+    {kCmdSuspendForKey, CmdWaitKey},
+    {kCmdBreak, CmdBreak},
+    {kCmdBreakS, CmdBreakS},
 };
 
 }  // namespace
