@@ -10,11 +10,11 @@
 #include "display/bitmaps.h"
 #include "display/display_commands.h"
 #include "display/draw_request_queue.h"
-#include "io/memblocks.h"
 #include "platform/display/surface.h"
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
 #include "runtime/interpreter.h"
+#include "runtime/memblocks.h"
 #include "runtime/runtime_errors.h"
 
 namespace qm {

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "io/io_commands.h"
-#include "io/memblocks.h"
 #include "io/open_file_table.h"
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
 #include "runtime/interpreter.h"
+#include "runtime/memblocks.h"
 #include "runtime/runtime_errors.h"
 
 namespace qm {

@@ -4,12 +4,12 @@
 #include "io/ftp_session.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
-#include "io/memblocks.h"
 #include "io/open_file_table.h"
 #include "platform/input_devices.h"
 #include "platform/launched_process.h"
 #include "runtime/checklist.h"
 #include "runtime/frame_services.h"
+#include "runtime/memblocks.h"
 #include "runtime/run_loop.h"
 
 namespace qm {

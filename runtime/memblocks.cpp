@@ -1,5 +1,5 @@
 // The memory-block table (see memblocks.h).
-#include "io/memblocks.h"
+#include "runtime/memblocks.h"
 
 #include <array>
 
