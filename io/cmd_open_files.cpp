@@ -186,37 +186,33 @@ Pc CmdWriteString(Pc at) {
 
 // ---- Queries: a number outside 1..32 leaves the result as it was ----
 
-Pc CmdFileOpen(Pc at) {
-  Operands in(at);
-  int32_t& result = in.Int();
-  const OpenFileSlot* slot = FileSlot(in.Int());
-  if (slot == nullptr) {
-    RaiseRuntimeWarning(kWarningFileNumberRange);
-  } else {
-    result = slot->IsOpen() ? 1 : 0;
-  }
-  return in.Next();
-}
+int32_t IsOpen(const OpenFileSlot& slot) { return slot.IsOpen() ? 1 : 0; }
+int32_t IsAtEnd(const OpenFileSlot& slot) { return slot.endFlag == 1 ? 1 : 0; }
 
-Pc CmdFileEnd(Pc at) {
+// FILE OPEN and FILE END: the answer of the numbered slot.
+template <int32_t (*Answer)(const OpenFileSlot&)>
+Pc CmdFileQuery(Pc at) {
   Operands in(at);
   int32_t& result = in.Int();
   const OpenFileSlot* slot = FileSlot(in.Int());
   if (slot == nullptr) {
     RaiseRuntimeWarning(kWarningFileNumberRange);
   } else {
-    result = slot->endFlag == 1 ? 1 : 0;
+    result = Answer(*slot);
   }
   return in.Next();
 }
 
 constexpr CommandRegistration kOpenFileCommands[] = {
-    {kCmdOpenToRead, CmdOpenToRead},   {kCmdOpenToWrite, CmdOpenToWrite}, {kCmdCloseFile, CmdCloseFile},
-    {kCmdReadByte, CmdReadByte},       {kCmdReadWord, CmdReadWord},       {kCmdReadLong, CmdReadLong},
-    {kCmdReadFile, CmdReadLong},       {kCmdReadFloat, CmdReadFloat},     {kCmdReadString, CmdReadString},
-    {kCmdSkipBytes, CmdSkipBytes},     {kCmdWriteByte, CmdWriteByte},     {kCmdWriteWord, CmdWriteWord},
-    {kCmdWriteLong, CmdWriteLong},     {kCmdWriteFile, CmdWriteLong},     {kCmdWriteFloat, CmdWriteLong},
-    {kCmdWriteString, CmdWriteString}, {kCmdFileOpen, CmdFileOpen},       {kCmdFileEnd, CmdFileEnd},
+    {kCmdOpenToRead, CmdOpenToRead},      {kCmdOpenToWrite, CmdOpenToWrite},
+    {kCmdCloseFile, CmdCloseFile},        {kCmdReadByte, CmdReadByte},
+    {kCmdReadWord, CmdReadWord},          {kCmdReadLong, CmdReadLong},
+    {kCmdReadFile, CmdReadLong},          {kCmdReadFloat, CmdReadFloat},
+    {kCmdReadString, CmdReadString},      {kCmdSkipBytes, CmdSkipBytes},
+    {kCmdWriteByte, CmdWriteByte},        {kCmdWriteWord, CmdWriteWord},
+    {kCmdWriteLong, CmdWriteLong},        {kCmdWriteFile, CmdWriteLong},
+    {kCmdWriteFloat, CmdWriteLong},       {kCmdWriteString, CmdWriteString},
+    {kCmdFileOpen, CmdFileQuery<IsOpen>}, {kCmdFileEnd, CmdFileQuery<IsAtEnd>},
 };
 
 // The reads store through the element address their target's fetch records.
