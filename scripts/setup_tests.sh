@@ -17,6 +17,7 @@ test_packages=(
   lua5.4 valgrind python3                     # benchmarks side by side and instruction counts
   luajit brandy yabasic                       # the other peers of the side-by-side benchmark
   python3-pyftpdlib iproute2                  # FTP server and loopback in the net tests' private namespaces
+  assimp-utils                                # .x files made by an outside exporter for the .x reader's tests
 )
 
 exec "$root/scripts/setup.sh" "${test_packages[@]}"
