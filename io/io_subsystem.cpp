@@ -63,10 +63,10 @@ class FtpNetServices : public NetServices {
 
 FtpNetServices gNetServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily,
-                                                &kFtpFamily,        &kDllFamily,           &kOpenFileFamily,
-                                                &kFileBlockFamily,  &kArrayFileFamily,     &kMemblockFamily};
+constexpr const CommandFamily* kIoFamilies[] = {
+    &kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily, &kJoystickFamily, &kFileSystemFamily,
+    &kNetFamily,        &kFtpFamily,           &kDllFamily,       &kOpenFileFamily, &kFileBlockFamily,
+    &kArrayFileFamily,  &kMemblockFamily,      &kNetMediaFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }
