@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::filesystem::path work = qm::fuzz::ScratchFolder() / "up" / "down" / "work";
   std::filesystem::remove_all(qm::fuzz::ScratchFolder() / "up");
   std::filesystem::create_directories(work);
-  std::ofstream(work / "in.bin", std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                         static_cast<std::streamsize>(size));
+  std::ofstream(work / "in.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   const qm::fuzz::InScratchFolder scratch("up/down/work");
   qm::Parser& parser = TheParser();
   qm::CompileOptions options;
