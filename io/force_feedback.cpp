@@ -100,6 +100,7 @@ bool SetControlDevice() {
   if (!platform::ActiveControlDevices().OpenControlDevice(ForceFeedbackState.requestedName, forceFeedback))
     return false;
   ControlDeviceName = ForceFeedbackState.requestedName;
+  ForceFeedbackState.deviceOpen = 1;
   if (!forceFeedback) return true;  // a plain stick: read, but the FORCE commands answer 4101
   MakeEffects();
   ForceFeedbackState.ready = 1;
@@ -110,6 +111,14 @@ void ReleaseForceEffects() {
   platform::ActiveControlDevices().CloseControlDevice();
   ForceFeedbackState.made.fill(false);
   ForceFeedbackState.ready = 0;
+  ForceFeedbackState.deviceOpen = 0;
+}
+
+int32_t ReadControlDevice() {
+  if (ForceFeedbackState.deviceOpen == 0) return 0;
+  if (platform::ReadControlDeviceState(ControlDeviceState)) return 0;
+  platform::ReadControlDeviceState(ControlDeviceState);
+  return 1;
 }
 
 }  // namespace qm

@@ -25,7 +25,8 @@ enum ForceSlot : int {
 };
 
 struct ForceFeedbackStateRecord {
-  uint8_t ready = 0;  // a device with force feedback is chosen and its effects were made
+  uint8_t deviceOpen = 0;  // a control device is chosen (with or without force feedback)
+  uint8_t ready = 0;       // a device with force feedback is chosen and its effects were made
   // Which slots hold an effect: a slot whose effect the device refused stays empty, and the
   // command that plays it then does nothing.
   std::array<bool, platform::kForceEffectSlots> made{};
@@ -53,5 +54,8 @@ bool PlayWaterEffect(int32_t magnitude, int32_t delay, bool start);
 bool SetControlDevice();
 // Lets every effect and the control device go (the end of every run).
 void ReleaseForceEffects();
+// Reads the control device into ControlDeviceState: 0, or 1 when the read failed and was tried
+// once more (nothing is read while no device is chosen).
+int32_t ReadControlDevice();
 
 }  // namespace qm

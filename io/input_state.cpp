@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "io/force_feedback.h"
 #include "io/joystick_state.h"
 #include "platform/input_devices.h"
 
@@ -88,7 +89,7 @@ int32_t ReadInputState(const InputReadContext& context) {
     ApplyMouseState(reading, context);
   else
     result |= ReadMouse(context);
-  return result | ReadJoystick();
+  return result | ReadJoystick() | ReadControlDevice();
 }
 
 void ResetMouseState(int32_t displayWidth, int32_t displayHeight) {

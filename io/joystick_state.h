@@ -1,6 +1,6 @@
 // The joystick state the joystick queries read: the first stick's last read, and the control
-// device's (the stick a program chose by name; none until that is built, so its state stays all
-// zeros and its name empty). With no stick attached every value stays 0.
+// device's (the stick a program chose by name with SET CONTROL DEVICE; its name is empty while
+// none is chosen, and every run starts without one). With no stick attached every value stays 0.
 #pragma once
 #include <string>
 

@@ -8,4 +8,11 @@ namespace qm::platform {
 ControlDeviceBackend& WindowSystem::ControlDevices() { return HeadlessControlDevices(); }
 ControlDeviceBackend& ActiveControlDevices() { return ActiveWindowSystem().ControlDevices(); }
 
+bool ReadControlDeviceState(JoystickDeviceState& state) {
+  RawJoystick raw;
+  if (!ActiveControlDevices().ReadControlDevice(raw)) return false;
+  JoystickStateFromRaw(raw, state);
+  return true;
+}
+
 }  // namespace qm::platform

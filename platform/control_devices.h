@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_devices.h"
+
 namespace qm::platform {
 
 inline constexpr int kForceEffectSlots = 10;
@@ -53,6 +55,8 @@ class ControlDeviceBackend {
   // the opened device plays effects.
   virtual bool OpenControlDevice(const std::string& name, bool& forceFeedback) = 0;
   virtual void CloseControlDevice() = 0;
+  // The open device's axes, hats and buttons; false when none is open or it went away.
+  virtual bool ReadControlDevice(RawJoystick& joystick) = 0;
   // Makes or changes the effect of `slot` (0 to kForceEffectSlots - 1) and, with `start`, plays it
   // once. False when the device refused it (or has no such effect type, or none is open).
   virtual bool PlayForceEffect(int slot, const ForceEffect& effect, bool start) = 0;
@@ -68,5 +72,8 @@ ControlDeviceBackend& HeadlessControlDevices();
 ControlDeviceBackend& Sdl2ControlDevices();
 // The devices of the window backend in use (WindowSystem::ControlDevices).
 ControlDeviceBackend& ActiveControlDevices();
+// The open control device read as the joystick queries read a stick; false, with `state` left
+// as it was, when there is none or it went away.
+bool ReadControlDeviceState(JoystickDeviceState& state);
 
 }  // namespace qm::platform

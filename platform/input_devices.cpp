@@ -128,13 +128,17 @@ bool ReadJoystickDevice(JoystickDeviceState& joystick) {
     Acquired(InputDevice::Joystick) = false;
     return false;
   }
+  JoystickStateFromRaw(raw, joystick);
+  return true;
+}
+
+void JoystickStateFromRaw(const RawJoystick& raw, JoystickDeviceState& joystick) {
   int32_t* const axes[kJoystickAxes] = {&joystick.x,          &joystick.y,         &joystick.z,
                                         &joystick.rx,         &joystick.ry,        &joystick.rz,
                                         &joystick.sliders[0], &joystick.sliders[1]};
   for (std::size_t i = 0; i < raw.axes.size(); ++i) *axes[i] = ScaleJoystickAxis(raw.axes[i]);
   for (std::size_t i = 0; i < raw.hats.size(); ++i) joystick.povs[i] = PovOfHat(raw.hats[i]);
   for (std::size_t i = 0; i < raw.buttons.size(); ++i) joystick.buttons[i] = raw.buttons[i] ? 0x80 : 0;
-  return true;
 }
 
 bool JoystickAttached() { return gDevices.joystickBackend != nullptr; }

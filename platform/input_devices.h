@@ -85,6 +85,8 @@ struct RawJoystick {
   std::array<uint8_t, kJoystickHats> hats{};  // kHat... bits
   std::array<bool, kJoystickButtons> buttons{};
 };
+// A backend's raw stick as the state the queries read (axes scaled, hats as POV words).
+void JoystickStateFromRaw(const RawJoystick& raw, JoystickDeviceState& joystick);
 class InputDeviceBackend {
  public:
   virtual ~InputDeviceBackend() = default;

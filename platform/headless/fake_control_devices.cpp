@@ -38,6 +38,13 @@ class FakeControlDevices : public ControlDeviceBackend {
     open_ = -1;
   }
 
+  // A fake stick stays at rest.
+  bool ReadControlDevice(RawJoystick& joystick) override {
+    if (open_ < 0) return false;
+    joystick = RawJoystick{};
+    return true;
+  }
+
   bool PlayForceEffect(int slot, const ForceEffect& effect, bool start) override {
     if (!OpenForce() || slot < 0 || slot >= kForceEffectSlots) return false;
     if (effect.kind == ForceEffectKind::Periodic && !Open().periodic) return false;

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "platform/control_devices.h"
+#include "platform/sdl2/sdl_joystick_read.h"
 #include "platform/sdl2/sdl_library.h"
 #include "platform/text_encoding.h"
 
@@ -118,6 +119,8 @@ class Sdl2ControlDeviceBackend : public ControlDeviceBackend {
     haptic_ = nullptr;
     stick_ = nullptr;
   }
+
+  bool ReadControlDevice(RawJoystick& joystick) override { return ReadSdlJoystick(stick_, joystick); }
 
   bool PlayForceEffect(int slot, const ForceEffect& effect, bool start) override {
     SDL_HapticEffect sdlEffect;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/input_devices.h"
+#include "platform/sdl2/sdl_joystick_read.h"
 #include "platform/sdl2/sdl_library.h"
 #include "platform/sdl2/sdl_scan_codes.h"
 #include "platform/text_encoding.h"
@@ -163,6 +164,19 @@ constexpr ScanOfSdl kScanCodes[] = {
 
 }  // namespace
 
+bool ReadSdlJoystick(SDL_Joystick* stick, RawJoystick& joystick) {
+  if (stick == nullptr || Sdl().JoystickGetAttached(stick) != SDL_TRUE) return false;
+  Sdl().JoystickUpdate();
+  const int axes = std::min(Sdl().JoystickNumAxes(stick), kJoystickAxes);
+  for (int i = 0; i < axes; ++i) joystick.axes[static_cast<std::size_t>(i)] = Sdl().JoystickGetAxis(stick, i);
+  const int hats = std::min(Sdl().JoystickNumHats(stick), kJoystickHats);
+  for (int i = 0; i < hats; ++i) joystick.hats[static_cast<std::size_t>(i)] = Sdl().JoystickGetHat(stick, i);
+  const int buttons = std::min(Sdl().JoystickNumButtons(stick), kJoystickButtons);
+  for (int i = 0; i < buttons; ++i)
+    joystick.buttons[static_cast<std::size_t>(i)] = Sdl().JoystickGetButton(stick, i) != 0;
+  return true;
+}
+
 uint8_t ScanCodeOfSdlScancode(SDL_Scancode scancode) {
   for (const ScanOfSdl& key : kScanCodes) {
     if (key.sdl == scancode) return key.scanCode;
@@ -202,20 +216,7 @@ class Sdl2InputDeviceBackend : public InputDeviceBackend {
     stick_ = nullptr;
   }
 
-  bool ReadJoystick(RawJoystick& joystick) override {
-    if (stick_ == nullptr || Sdl().JoystickGetAttached(stick_) != SDL_TRUE) return false;
-    Sdl().JoystickUpdate();
-    const int axes = std::min(Sdl().JoystickNumAxes(stick_), kJoystickAxes);
-    for (int i = 0; i < axes; ++i)
-      joystick.axes[static_cast<std::size_t>(i)] = Sdl().JoystickGetAxis(stick_, i);
-    const int hats = std::min(Sdl().JoystickNumHats(stick_), kJoystickHats);
-    for (int i = 0; i < hats; ++i)
-      joystick.hats[static_cast<std::size_t>(i)] = Sdl().JoystickGetHat(stick_, i);
-    const int buttons = std::min(Sdl().JoystickNumButtons(stick_), kJoystickButtons);
-    for (int i = 0; i < buttons; ++i)
-      joystick.buttons[static_cast<std::size_t>(i)] = Sdl().JoystickGetButton(stick_, i) != 0;
-    return true;
-  }
+  bool ReadJoystick(RawJoystick& joystick) override { return ReadSdlJoystick(stick_, joystick); }
 
  private:
   // The joystick subsystem, started at the first look for a stick and kept up from then on. The

@@ -285,6 +285,22 @@ TEST_F(ForceFeedbackTest, NoEffectStopsAndAutoCentreSwitches) {
   EXPECT_FALSE(calls[2].on);
 }
 
+// The chosen device is read into ControlDeviceState with the other devices; without one nothing
+// is read, and the run's end leaves the next run without a device.
+TEST_F(ForceFeedbackTest, TheChosenDeviceIsRead) {
+  ControlDeviceState.x = 7;
+  EXPECT_EQ(ReadControlDevice(), 0);
+  EXPECT_EQ(ControlDeviceState.x, 7);
+  platform::headless::AttachFakeControlDevice("Plain Pad", false);
+  RunText(kCmdSetControlDevice, "Plain Pad");
+  EXPECT_EQ(ReadControlDevice(), 0);
+  EXPECT_EQ(ControlDeviceState.x, 0);  // the fake rests
+  EXPECT_EQ(ControlDeviceState.povs[0], platform::kPovCentred);
+  ReleaseForceEffects();
+  EXPECT_EQ(ForceFeedbackState.deviceOpen, 0);
+  ControlDeviceState = JoystickStateRecord{};
+}
+
 // Device names of any length are kept whole, in the program's own case.
 TEST_F(ForceFeedbackTest, LongNamesAreKeptWhole) {
   const std::string name(300, 'S');

@@ -115,10 +115,15 @@ TEST_F(Sdl2JoystickTest, TheVirtualStickIsAPlainControlDevice) {
   bool forceFeedback = true;
   ASSERT_TRUE(devices.OpenControlDevice(listed[0].name, forceFeedback));
   EXPECT_FALSE(forceFeedback);
+  Sdl().JoystickSetVirtualAxis(stick_, 0, 32767);
+  RawJoystick raw;
+  ASSERT_TRUE(devices.ReadControlDevice(raw));
+  EXPECT_EQ(raw.axes[0], 32767);
   EXPECT_FALSE(devices.PlayForceEffect(0, ForceEffect{}, true));
   EXPECT_FALSE(devices.SetAutocentre(true));
   EXPECT_FALSE(devices.OpenControlDevice(listed[0].name + " 2", forceFeedback));
   devices.CloseControlDevice();
+  EXPECT_FALSE(devices.ReadControlDevice(raw));
 }
 
 // PERFORM CHECKLIST FOR CONTROL DEVICES lists it with value A 0: it plays no effects.
