@@ -335,11 +335,10 @@ DibError DecodeBmpFileToSurface(std::span<const uint8_t> file, PixelFormat forma
     return DibError::Truncated;
   Surface* surface = nullptr;
   if (Surface::Create({static_cast<int>(h.width), static_cast<int>(h.height), format,
-                       kCapsOffscreenPlain | kCapsSystemMemory},
+                       kCapsOffscreenPlain | kCapsSystemMemory, 1, 0, IsRle(h)},
                       surface) != DisplayResult::Ok) {
     return DibError::TooLarge;
   }
-  if (IsRle(h)) surface->ExpectSparseWrites();
   DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c) {
     surface->SetPixelAt(static_cast<int>(x), static_cast<int>(y), PackRgb(format, c));
   });
