@@ -21,7 +21,7 @@ image_formats="bmp dds jpg png tga tif pcx psd"
 all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_fuzzer
   start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer mpeg_fuzzer
   it_sample_fuzzer device3d_fuzzer net_frame_fuzzer net_message_fuzzer
-  ftp_replies_fuzzer"
+  ftp_replies_fuzzer wav_fuzzer sound_codec_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -46,7 +46,8 @@ target_options() {
     net_frame_fuzzer | net_message_fuzzer) echo "-max_len=4096" ;;
     program_file_fuzzer) echo "-max_len=16384" ;;
     image_* | avi_fuzzer) echo "-max_len=65536" ;;
-    mpeg_fuzzer) echo "-max_len=16384" ;;
+    mpeg_fuzzer | wav_fuzzer) echo "-max_len=16384" ;;
+    sound_codec_fuzzer) echo "-max_len=8192" ;;
   esac
 }
 target_seeds() {
