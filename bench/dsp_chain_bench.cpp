@@ -145,7 +145,8 @@ void BM_RealTimeSinkBesideBusyThread(benchmark::State& state) {
   // Once a block has played, the ring holds one block less than full until the mixer refills it.
   const int64_t lateFrames = ring - kBlockFrames - smallestLead.load();
   state.counters["underruns"] = static_cast<double>(device->Underruns() - underrunsBefore);
-  state.counters["worst refill lag ms"] = lateFrames > 0 ? static_cast<double>(lateFrames) * 1000.0 / kRate : 0.0;
+  state.counters["worst refill lag ms"] =
+      lateFrames > 0 ? static_cast<double>(lateFrames) * 1000.0 / kRate : 0.0;
   state.counters["bound ms"] = static_cast<double>(ring / kBlockFrames - 1) * 25.0;
   state.counters["mixer CPU %"] = GetMixerCpuUsage();
   StopEngine(path);
