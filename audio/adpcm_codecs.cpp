@@ -80,16 +80,19 @@ bool ImaBlock(const CodecStream& stream, const uint8_t* block, std::size_t bytes
     if (state[c].index > kImaMaxStepIndex) return false;
     Put16(out + 2 * c, state[c].value);
   }
+  // Each group holds eight codes per channel; a channel's codes go to every channels-th value.
   const uint8_t* data = block + kImaHeaderBytes * channels;
-  const std::size_t groupBytes = 4u * static_cast<std::size_t>(channels);
-  for (std::size_t frame = 1; frame < frames; ++frame) {
-    const std::size_t group = (frame - 1) / 8, within = (frame - 1) % 8;
-    for (int c = 0; c < channels; ++c) {
-      const std::size_t at = group * groupBytes + 4u * static_cast<std::size_t>(c) + within / 2;
-      if (at >= bytes) return false;
-      const int code = (within & 1) ? data[at] >> 4 : data[at] & 0x0F;
-      Put16(out + 2 * (frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)),
-            state[c].Next(code));
+  const auto count = static_cast<std::size_t>(channels);
+  const std::size_t available = bytes - static_cast<std::size_t>(kImaHeaderBytes * channels);
+  for (std::size_t frame = 1, group = 0; frame < frames; frame += 8, ++group) {
+    const std::size_t codes = frames - frame < 8 ? frames - frame : 8;
+    if ((group + 1) * 4 * count > available) return false;  // frames never exceed the groups there are
+    for (std::size_t c = 0; c < count; ++c) {
+      const uint8_t* in = data + (group * count + c) * 4;
+      uint8_t* at = out + 2 * (frame * count + c);
+      for (std::size_t k = 0; k < codes; ++k, at += 2 * count) {
+        Put16(at, state[c].Next((k & 1) ? in[k / 2] >> 4 : in[k / 2] & 0x0F));
+      }
     }
   }
   return true;
@@ -116,6 +119,7 @@ std::size_t ImaDecode(const CodecStream& stream, const uint8_t* source, std::siz
 
 constexpr int kMsHeaderBytes = 7;
 constexpr int kMsMinStep = 16;
+constexpr int kMsMaxStep = 1 << 21;  // its largest adaptation (x 768) still fits 32 bits
 constexpr int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614,
                                    768, 614, 512, 409, 307, 230, 230, 230};
 // The seven standard coefficient pairs, used when a file declares none of its own.
@@ -137,6 +141,8 @@ struct MsChannel {
         ClampTo16(static_cast<int32_t>(sum > 65535 ? 65535 : (sum < -65536 ? -65536 : sum)));
     step = (kMsAdaptation[code] * step) >> 8;
     if (step < kMsMinStep) step = kMsMinStep;
+    // A damaged block can grow the step without bound; beyond 2^21 every code but 0 saturates.
+    if (step > kMsMaxStep) step = kMsMaxStep;
     sample2 = sample1;
     sample1 = value;
     return value;

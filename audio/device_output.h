@@ -2,6 +2,7 @@
 // is the ring of a device of the platform layer (SDL2 audio or the WAV file sink). It offers no
 // hardware channels and no EAX, and records nothing yet.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "audio/output_driver.h"
@@ -23,6 +24,10 @@ void SetOutputDeviceChoice(const std::string& choice, bool clocked);
 // A clocked output: plays `frames` frames and mixes each block the output passes, as the mixer
 // thread would. False when no clocked output is open.
 bool AdvanceClockedOutput(int frames);
+
+// Frames the mixer has written into the open device's ring since it opened (the silent ring
+// counts as mixed): beside the device's consumed frames, how far the mix runs ahead of playback.
+uint64_t MixedOutputFrames();
 
 // The open device (null when none): its consumed frames and underruns.
 platform::audio::AudioDevice* OpenOutputDevice();

@@ -192,6 +192,8 @@ bool AdvanceClockedOutput(int frames) {
   return ok;
 }
 
+uint64_t MixedOutputFrames() { return State().mixedFrames.load(); }
+
 platform::audio::AudioDevice* OpenOutputDevice() { return State().device.get(); }
 
 }  // namespace qm::audio

@@ -29,17 +29,25 @@ int32_t HeldDataLength(SoundSource* source, int32_t dataStart, int32_t dataLengt
 
 int FrameBytes(uint32_t mode) { return ((mode & kSample16Bits) ? 2 : 1) * ((mode & kSampleStereo) ? 2 : 1); }
 
-// Decodes the whole compressed data into the sample's locked area; the PCM bytes made, or -1.
+// Decodes the whole compressed data into the sample's locked area; the PCM bytes made, -1 when the
+// data is damaged, -2 when memory runs out. Bytes already in memory decode where they are.
 int64_t DecodeInto(SoundSource* source, WaveSource& wave, uint8_t* destination, std::size_t room) {
   const auto bytes = static_cast<std::size_t>(wave.dataLength);
-  std::unique_ptr<uint8_t[]> compressed(new (std::nothrow) uint8_t[bytes]());
-  if (!compressed) return SoundFail(kSoundOutOfMemory), -2;
-  SeekSoundSource(source, wave.dataStart, 0);
-  const int32_t got = ReadSoundSource(compressed.get(), wave.dataLength, source);
+  const uint8_t* compressed = nullptr;
+  std::unique_ptr<uint8_t[]> copy;
+  std::size_t got = bytes;
+  if (source->kind != SoundSourceKind::kCallbacks) {
+    if (int64_t{wave.dataStart} + wave.dataLength > source->length) return -1;
+    compressed = source->memory + wave.dataStart;
+  } else {
+    copy.reset(new (std::nothrow) uint8_t[bytes]());
+    if (!copy) return SoundFail(kSoundOutOfMemory), -2;
+    SeekSoundSource(source, wave.dataStart, 0);
+    got = static_cast<std::size_t>(ReadSoundSource(copy.get(), wave.dataLength, source));
+    compressed = copy.get();
+  }
   std::size_t made = room, used = 0;
-  if (!ConvertCodecChunk(*wave.codec, compressed.get(), static_cast<std::size_t>(got), true, destination,
-                         made, used))
-    return -1;
+  if (!ConvertCodecChunk(*wave.codec, compressed, got, true, destination, made, used)) return -1;
   return static_cast<int64_t>(made);
 }
 

@@ -23,7 +23,8 @@ all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_f
   it_sample_fuzzer device3d_fuzzer net_frame_fuzzer net_message_fuzzer
   ftp_replies_fuzzer registry_store_fuzzer x_file_fuzzer mesh_record_fuzzer
   read_dirblock_fuzzer read_fileblock_fuzzer load_array_text_fuzzer read_string_fuzzer
-  read_memblock_fuzzer memblock_bitmap_fuzzer memblock_image_fuzzer"
+  read_memblock_fuzzer memblock_bitmap_fuzzer memblock_image_fuzzer
+  wav_fuzzer sound_codec_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -51,7 +52,8 @@ target_options() {
     read_*_fuzzer | load_array_text_fuzzer | memblock_*_fuzzer) echo "-max_len=8192" ;;
     program_file_fuzzer) echo "-max_len=16384" ;;
     image_* | avi_fuzzer) echo "-max_len=65536" ;;
-    mpeg_fuzzer) echo "-max_len=16384" ;;
+    sound_codec_fuzzer) echo "-max_len=8192" ;;
+    mpeg_fuzzer | wav_fuzzer) echo "-max_len=16384" ;;
     x_file_fuzzer) echo "-dict=$root/fuzz/x_file.dict -max_len=16384" ;;
   esac
 }

@@ -188,6 +188,17 @@ TEST_F(WaveFilesTest, DataLongerThanTheFileGivesWhatIsThere) {
   EXPECT_EQ(Data(*sample), Values16({4, 5}));
 }
 
+// Codes of -8 triple the Microsoft ADPCM step at every code: a block of them saturates instead of
+// overflowing the step (a fuzzer's find).
+TEST_F(WaveFilesTest, AGrowingAdpcmStepSaturates) {
+  const std::string header = std::string("\x00", 1) + U16(32767) + U16(0) + U16(0);
+  const std::string block = header + std::string(249, '\x88');
+  SampleRecord* sample = Load(Riff(FormatChunk(2, 1, 8000, 4, MsExtra(500), 256) + Chunk("data", block)));
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->length, 500);
+  EXPECT_EQ(Frame16(*sample, 499), -32768);
+}
+
 TEST_F(WaveFilesTest, WideAndManyChannelPcmBecomes16BitStereo) {
   // 24-bit: 0x123456 rounds to 0x1234 (the byte below is under a half), 0x7FFFFF stays at the top.
   const std::string bits24 =

@@ -141,13 +141,16 @@ Expectations ReadExpectations(std::string_view source) {
     bool understood = true;
     if (TakeWord(text, "EXPECT")) {
       if (!ReadFileExpectation(text, lineNumber, expectations.files, understood) &&
-          !ReadScreenExpectation(text, lineNumber, expectations.screen, understood)) {
+          !ReadScreenExpectation(text, lineNumber, expectations.screen, understood) &&
+          !ReadAudioExpectation(text, lineNumber, expectations.audio, understood)) {
         understood = ReadExpectation(text, lineNumber, expectations);
       }
     } else if (ReadScratchDirective(text, expectations.files, understood)) {
       // SCRATCH
     } else if (ReadScreenDirective(text, expectations.screen, understood)) {
       // DISPLAY, WINDOWED, INPUT or FRAMES
+    } else if (ReadAudioDirective(text, expectations.audio, understood)) {
+      // AUDIO NONE
     } else if (TakeWord(text, "LIMIT")) {
       const std::string owned(text);
       char* stop = nullptr;

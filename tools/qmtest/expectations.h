@@ -7,7 +7,7 @@
 //   REM LIMIT <seconds>                         the run time limit (10 s without it, at most 1e6)
 // and the screen, transcript and typing lines of screen_expectations.h (DISPLAY, WINDOWED,
 // EXPECT PIXEL, EXPECT PRINTED, INPUT, FRAMES), and the file lines of file_expectations.h
-// (EXPECT FILE, SCRATCH).
+// (EXPECT FILE, SCRATCH), and the audio lines of audio_expectations.h (AUDIO NONE, EXPECT AUDIO).
 // The directive words are written exactly so, in upper case; "REM limit is re-evaluated" is a
 // comment. A float value may be "inf", "-inf" or "nan".
 #pragma once
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/qmtest/audio_expectations.h"
 #include "tools/qmtest/file_expectations.h"
 #include "tools/qmtest/screen_expectations.h"
 
@@ -55,6 +56,7 @@ struct Expectations {
   double limitSeconds = 10.0;
   ScreenExpectations screen;
   FileExpectations files;
+  AudioExpectations audio;
   // Lines that look like expectations but cannot be read ("line 3: ...").
   std::vector<std::string> problems;
 };

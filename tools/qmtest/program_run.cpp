@@ -15,6 +15,7 @@
 #include "runtime/program_image.h"
 #include "runtime/run_program.h"
 #include "runtime/runtime_errors.h"
+#include "tools/qmtest/audio_run.h"
 #include "tools/qmtest/screen_run.h"
 
 namespace qm::qmtest {
@@ -269,11 +270,16 @@ std::string CheckProgram(const std::string& path, const std::function<void(doubl
   ProgramRun run;
   run.UseDisplay(expected.screen);
   ScreenWatch watch(expected.screen);
+  AudioWatch hearing(expected.audio);
+  watch.EachFrame([&hearing] { hearing.Frame(); });
+  const std::string folder = std::filesystem::absolute(runPath).parent_path().string();
   std::vector<std::string> valueFailures;
   RunOutcome outcome = run.Run(runPath, expected.limitSeconds, [&] {
     valueFailures = CheckValues(run, expected.variables);
     const std::vector<std::string> screen = watch.Check();
     valueFailures.insert(valueFailures.end(), screen.begin(), screen.end());
+    const std::vector<std::string> audio = hearing.Check(folder);
+    valueFailures.insert(valueFailures.end(), audio.begin(), audio.end());
   });
   // A run stopped by REM FRAMES ended as the program expected.
   if (outcome.stop == StopKind::TimeLimit && watch.EndedByFrameCount()) outcome.stop = StopKind::Ended;
@@ -286,8 +292,7 @@ std::string CheckProgram(const std::string& path, const std::function<void(doubl
     const std::vector<std::string> stop = CheckStop(expected, outcome);
     failures.insert(failures.end(), stop.begin(), stop.end());
     failures.insert(failures.end(), valueFailures.begin(), valueFailures.end());
-    const std::vector<std::string> files =
-        CheckFiles(expected.files, std::filesystem::absolute(runPath).parent_path().string());
+    const std::vector<std::string> files = CheckFiles(expected.files, folder);
     failures.insert(failures.end(), files.begin(), files.end());
   }
   if (failures.empty()) return "PASS";

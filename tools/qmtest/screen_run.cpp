@@ -61,6 +61,7 @@ void ScreenWatch::OnFrame() {
 }
 
 void ScreenWatch::Frame() {
+  if (eachFrame_) eachFrame_();
   ++frames_;
   TypeNextInput();
   if (!expected_.pixels.empty()) {

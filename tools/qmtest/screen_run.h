@@ -3,6 +3,7 @@
 // After the run it checks the pixels, the print transcript and the frame count.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class ScreenWatch {
   ~ScreenWatch();
   ScreenWatch(const ScreenWatch&) = delete;
   ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+  // Also runs `step` at the start of every frame (the audio watch's clock).
+  void EachFrame(std::function<void()> step) { eachFrame_ = std::move(step); }
 
   // True when the run was ended by REM FRAMES, which is no failure.
   bool EndedByFrameCount() const;
@@ -37,6 +41,7 @@ class ScreenWatch {
   };
 
   const ScreenExpectations& expected_;
+  std::function<void()> eachFrame_;
   int32_t frames_ = 0;
   std::size_t typedSoFar_ = 0;
   KeyDown keyDown_;

@@ -1,0 +1,38 @@
+// Hearing a conformance program: its sound goes to a clocked WAV file sink in a temporary file,
+// and a program with audio lines runs on a stepped clock, where time passes only in frame waits
+// (by the frame time) and in SLEEP, so the capture is the same on every machine. The run limit
+// stays real time.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tools/qmtest/audio_expectations.h"
+
+namespace qm::qmtest {
+
+class AudioWatch {
+ public:
+  // Chooses the run's output (none for REM AUDIO NONE, else a clocked file sink) and, for a program
+  // with audio lines, installs the stepped clock.
+  explicit AudioWatch(const AudioExpectations& expected);
+  // Restores the clock and the output choice of the environment.
+  ~AudioWatch();
+  AudioWatch(const AudioWatch&) = delete;
+  AudioWatch& operator=(const AudioWatch&) = delete;
+
+  // Each presented frame: the stepped clock moves on by the frame time.
+  void Frame();
+  // Inside the run's afterRun: plays 100 ms more, closes the output and checks the capture. A
+  // failed check keeps the capture and names it.
+  std::vector<std::string> Check(const std::string& folder);
+
+ private:
+  const AudioExpectations& expected_;
+  std::string capturePath_;
+  platform::ManualClock clock_;
+  platform::Clock* previousClock_ = nullptr;
+  bool checked_ = false;
+};
+
+}  // namespace qm::qmtest
