@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/display_state.h"
+#include "engine3d/maths/angles.h"
 
 namespace qm {
 
@@ -48,6 +49,36 @@ int32_t ApplyCameraLookAt() {
     TheDisplay.device->SetTransform(platform::kTransformView, Camera.viewMatrix);
   Camera.rotationMatrix = Identity();
   return 1;
+}
+
+int32_t ApplyCameraAngles() {
+  maths::Matrix4 rx, ry, rz, rotation, translation = Identity();
+  maths::BuildRotationXMatrix(rx, -Camera.angles.x);
+  maths::BuildRotationYMatrix(ry, -Camera.angles.y);
+  maths::BuildRotationZMatrix(rz, -Camera.angles.z);
+  if (Camera.rotationOrder == 0) {
+    maths::MultiplyMatrices(rotation, rx, ry);
+    maths::MultiplyMatrices(rotation, rotation, rz);
+  } else {
+    maths::MultiplyMatrices(rotation, rz, ry);
+    maths::MultiplyMatrices(rotation, rotation, rx);
+  }
+  maths::At(translation, 4, 1) = -Camera.position.x;
+  maths::At(translation, 4, 2) = -Camera.position.y;
+  maths::At(translation, 4, 3) = -Camera.position.z;
+  maths::MultiplyMatrices(Camera.viewMatrix, translation, rotation);
+  if (TheDisplay.device != nullptr)
+    TheDisplay.device->SetTransform(platform::kTransformView, Camera.viewMatrix);
+  Camera.rotationMatrix = Identity();
+  return 1;
+}
+
+void RebuildCameraView() {
+  if (Camera.viewMode == 1) {
+    ApplyCameraAngles();
+  } else {
+    ApplyCameraLookAt();
+  }
 }
 
 int32_t SetCameraProjection(float nearPlane, float farPlane, float fieldOfView) {

@@ -35,6 +35,11 @@ int32_t ApplyCameraLookAt();
 // The projection from the display's aspect (height / width) given to the device: 1, or 0 without
 // a device. A degenerate range keeps the previous projection.
 int32_t SetCameraProjection(float nearPlane, float farPlane, float fieldOfView);
+// The view from the position and the Euler angles (mode 1), given to the device; the free
+// rotation back to the identity. Returns 1.
+int32_t ApplyCameraAngles();
+// The view rebuilt in the current mode.
+void RebuildCameraView();
 // AUTOCAM: with AUTOCAM on, the camera moves in front of an object of model radius `radius` at
 // the origin: to (0, R/2, min(-2R, -2)) looking at the origin.
 void PlaceCameraForNewObject(float radius);

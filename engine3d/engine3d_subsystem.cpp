@@ -1,12 +1,15 @@
 // The 3D engine's record.
 #include "engine3d/engine3d_subsystem.h"
 
+#include "display/display_state.h"
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
+#include "engine3d/lights.h"
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
+#include "engine3d/scene_renderer.h"
 #include "runtime/frame_services.h"
 
 namespace qm {
@@ -18,9 +21,12 @@ class Engine3DCoreServices : public Engine3DServices {
  public:
   void Init3DScene() override { InitCameraForScene(); }
   void Reset3DDefaults() override { ResetCameraRange(); }
-  void ArmAutomaticBackdrop() override {
-    Engine3DMarks.autoBackdropPending = 1;
-    Engine3DMarks.backdropRequested = 0;
+  void ArmAutomaticBackdrop() override { Engine3DMarks.autoBackdropPending = 1; }
+  void RenderBackdrop() override { qm::RenderBackdrop(); }
+  void Render3DScene() override { qm::Render3DScene(); }
+  void ClearViewportColour(uint32_t colour) override {
+    if (TheDisplay.device != nullptr)
+      TheDisplay.device->Clear({}, platform::kClearTarget, 0xFF000000u | colour, 1.0f, 0);
   }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
@@ -32,11 +38,16 @@ Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily,
-                                                      &kObjectCommandFamily, &kObjectQueryFamily};
+                                                      &kObjectCommandFamily, &kObjectQueryFamily,
+                                                      &kCameraCommandFamily, &kSceneCommandFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
   InitEngine3DData();
+  ResetRendererForRun();
+  // Light 0 is record 0 of the emptied light table.
+  CreateDefaultLight();
+  ApplySceneLighting();
 }
 void FreeEngine3DForRun() { FreeEngine3DData(); }
 
