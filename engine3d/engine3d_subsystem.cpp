@@ -1,7 +1,6 @@
 // The 3D engine's record.
 #include "engine3d/engine3d_subsystem.h"
 
-#include "display/display_state.h"
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_state.h"
@@ -24,10 +23,6 @@ class Engine3DCoreServices : public Engine3DServices {
   void ArmAutomaticBackdrop() override { Engine3DMarks.autoBackdropPending = 1; }
   void RenderBackdrop() override { qm::RenderBackdrop(); }
   void Render3DScene() override { qm::Render3DScene(); }
-  void ClearViewportColour(uint32_t colour) override {
-    if (TheDisplay.device != nullptr)
-      TheDisplay.device->Clear({}, platform::kClearTarget, 0xFF000000u | colour, 1.0f, 0);
-  }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
