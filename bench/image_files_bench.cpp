@@ -4,6 +4,7 @@
 // DXT1 conversion of 256 x 256.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,28 @@ BENCHMARK_CAPTURE(ReadInto32Bit, jpeg, WriteJpegFile, ReadJpegFile)->Unit(benchm
 BENCHMARK_CAPTURE(ReadInto32Bit, png, WritePngFile, ReadPngFile)->Unit(benchmark::kMillisecond);
 
 // The library's decode of the same bytes into RGB rows, and nothing else.
-using LibraryDecode = platform::CodecResult (*)(std::span<const uint8_t>, int, platform::RgbImage&);
+class RgbRowsInMemory final : public platform::RgbRowSink {
+ public:
+  bool Start(int width, int height) override {
+    width_ = width;
+    rgb.assign(static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height), 0);
+    return true;
+  }
+  void Load(int y, uint8_t* row) override { std::copy_n(&rgb[Offset(y)], width_ * 3, row); }
+  void Store(int y, const uint8_t* row) override { std::copy_n(row, width_ * 3, &rgb[Offset(y)]); }
+  std::vector<uint8_t> rgb;
+
+ private:
+  std::size_t Offset(int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 3;
+  }
+  int width_ = 0;
+};
+using LibraryDecode = platform::CodecResult (*)(std::span<const uint8_t>, int, platform::RgbRowSink&);
 void LibraryDecodeOnly(benchmark::State& state, ImageWriter write, LibraryDecode decode) {
   const std::vector<uint8_t> bytes = PictureFile(write);
   for (auto _ : state) {
-    platform::RgbImage image;
+    RgbRowsInMemory image;
     decode(bytes, 16384, image);
     benchmark::DoNotOptimize(image.rgb.data());
   }
