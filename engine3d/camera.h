@@ -20,6 +20,10 @@ struct CameraState {
   maths::Matrix4 viewMatrix;
   maths::Matrix4 projectionMatrix;
   maths::Matrix4 initialViewMatrix;  // the view at scene start, for the backdrop and locked objects
+  int32_t viewportWidth = 0, viewportHeight = 0;
+  // SET CAMERA TO FOLLOW: the last wanted position that needed no correction (every run starts
+  // afresh).
+  maths::Vector3 followFreePosition;
 };
 
 extern CameraState Camera;
@@ -35,6 +39,19 @@ int32_t ApplyCameraLookAt();
 // The projection from the display's aspect (height / width) given to the device: 1, or 0 without
 // a device. A degenerate range keeps the previous projection.
 int32_t SetCameraProjection(float nearPlane, float farPlane, float fieldOfView);
+// The view from the position and the Euler angles (mode 1), given to the device; the free
+// rotation back to the identity. Returns 1.
+int32_t ApplyCameraAngles();
+// The view from the position and the free-rotation matrix (mode 2), given to the device; the
+// angles follow the matrix. Returns 1.
+int32_t ApplyCameraRotationMatrix();
+// For each angle (degrees) that is not exactly 0, in the order x, y, z: matrix = matrix x the
+// rotation about that axis, so the camera turns about its own axes.
+void TurnPitchRollMatrix(maths::Matrix4& matrix, float x, float y, float z);
+// The viewport (left, top, right, bottom in pixels) given to the device: 1, or 0 without one.
+int32_t SetCameraViewport(int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The view rebuilt in the current mode.
+void RebuildCameraView();
 // AUTOCAM: with AUTOCAM on, the camera moves in front of an object of model radius `radius` at
 // the origin: to (0, R/2, min(-2R, -2)) looking at the origin.
 void PlaceCameraForNewObject(float radius);

@@ -13,5 +13,10 @@ extern const CommandFamily kObjectCommandFamily;
 // MESH EXIST, OBJECT EXIST, LIMB EXIST, the collision radius and centre, the sizes, CAMERA
 // POSITION X/Y/Z, AUTOCAM ON and OFF.
 extern const CommandFamily kObjectQueryFamily;
+// POSITION, POINT, ROTATE, XROTATE, YROTATE, ZROTATE and MOVE CAMERA, CAMERA ANGLE X/Y/Z.
+extern const CommandFamily kCameraCommandFamily;
+// BACKDROP ON and OFF, COLOR BACKDROP, DRAW TO FRONT and BACK, STATISTIC, OBJECT SCREEN X/Y and
+// OBJECT IN SCREEN.
+extern const CommandFamily kSceneCommandFamily;
 
 }  // namespace qm

@@ -130,9 +130,20 @@ struct TextureRecord : EngineRecordLinks {
   TextureListNode* listNode;  // its entry in the shared texture-name list, null when none
 };
 
+// A light; the device holds a copy at the record's index. Taken zero-filled.
 struct LightRecord : EngineRecordLinks {
-  int32_t lightType;
-  int32_t enabled;
+  int32_t inUse;
+  int32_t on;               // 1 = shown, 0 = hidden
+  int32_t enabledOnDevice;  // 1 while the device has it enabled
+  int32_t lightType;        // 1 point, 2 spot, 3 directional
+  float position[3];
+  float orientationAngle[3];  // degrees
+  int32_t orientationMode;    // 1 = the direction came from an object's free-rotation matrix
+  float orientationMatrix[16];
+  float direction[3];
+  float spotInner, spotOuter;  // radians
+  float colour[3];             // 0.0 to 1.0
+  float range;
 };
 
 }  // namespace qm

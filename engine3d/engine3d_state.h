@@ -12,7 +12,6 @@ namespace qm {
 struct Engine3DState {
   uint8_t objectsMoved = 0;         // an object moved since the last collision pass
   uint8_t autoBackdropPending = 0;  // the first object of a run switches the backdrop on
-  uint8_t backdropRequested = 0;    // the backdrop was switched on (drawn once the backdrop is built)
   int32_t polygonsDrawn = 0;        // indices drawn in the last frame
   TextureBatchList textureBatches;  // the frame's texture batches
 };

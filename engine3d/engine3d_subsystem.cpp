@@ -5,8 +5,10 @@
 #include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
+#include "engine3d/lights.h"
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
+#include "engine3d/scene_renderer.h"
 #include "runtime/frame_services.h"
 
 namespace qm {
@@ -18,10 +20,9 @@ class Engine3DCoreServices : public Engine3DServices {
  public:
   void Init3DScene() override { InitCameraForScene(); }
   void Reset3DDefaults() override { ResetCameraRange(); }
-  void ArmAutomaticBackdrop() override {
-    Engine3DMarks.autoBackdropPending = 1;
-    Engine3DMarks.backdropRequested = 0;
-  }
+  void ArmAutomaticBackdrop() override { Engine3DMarks.autoBackdropPending = 1; }
+  void RenderBackdrop() override { qm::RenderBackdrop(); }
+  void Render3DScene() override { qm::Render3DScene(); }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
@@ -32,11 +33,16 @@ Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily,
-                                                      &kObjectCommandFamily, &kObjectQueryFamily};
+                                                      &kObjectCommandFamily, &kObjectQueryFamily,
+                                                      &kCameraCommandFamily, &kSceneCommandFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
   InitEngine3DData();
+  ResetRendererForRun();
+  // Light 0 is record 0 of the emptied light table.
+  CreateDefaultLight();
+  ApplySceneLighting();
 }
 void FreeEngine3DForRun() { FreeEngine3DData(); }
 

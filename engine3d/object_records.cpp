@@ -12,6 +12,7 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/mesh_records.h"
+#include "engine3d/scene_renderer.h"
 #include "models/object_model.h"
 
 namespace qm {
@@ -92,11 +93,8 @@ void UnglueFrom(int32_t objectIndex) {
 }  // namespace
 
 int32_t InitObjectRecord(int32_t objectIndex, bool placeCamera) {
-  if (Engine3DMarks.autoBackdropPending != 0) {
-    // The backdrop is switched on by the first object of a run only.
-    Engine3DMarks.autoBackdropPending = 0;
-    Engine3DMarks.backdropRequested = 1;
-  }
+  // The backdrop is switched on by the first object of a run only.
+  if (Engine3DMarks.autoBackdropPending != 0) SwitchBackdropOn();
   ObjectRecord& object = ObjectTable[objectIndex];
   ResetObjectState(object);
   const int32_t entity = NewDisplayEntity();

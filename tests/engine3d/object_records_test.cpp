@@ -14,6 +14,7 @@
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/mesh_filling.h"
 #include "engine3d/mesh_records.h"
+#include "engine3d/scene_renderer.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 
@@ -34,8 +35,8 @@ class ObjectRecordsTest : public ::testing::Test {
     InitGameData();
     InitEngine3DData();
     InitCameraForScene();
+    ResetRendererForRun();
     Engine3DMarks.autoBackdropPending = 1;
-    Engine3DMarks.backdropRequested = 0;
   }
   void TearDown() override {
     for (int32_t i = 0; i < ObjectTable.Capacity(); ++i) FreeObjectResources(i);
@@ -257,10 +258,10 @@ TEST_F(ObjectRecordsTest, AutocamPutsTheCameraInFrontOfANewObject) {
 TEST_F(ObjectRecordsTest, OnlyTheFirstObjectSwitchesTheBackdropOn) {
   MakeObject(1, [](int32_t mesh) { MakeCubeMesh(mesh, 1); });
   EXPECT_EQ(Engine3DMarks.autoBackdropPending, 0);
-  EXPECT_EQ(Engine3DMarks.backdropRequested, 1);
-  Engine3DMarks.backdropRequested = 0;
+  EXPECT_EQ(Renderer.backdropShowPending, 1);
+  Renderer.backdropShowPending = 0;
   MakeObject(2, [](int32_t mesh) { MakeCubeMesh(mesh, 1); });
-  EXPECT_EQ(Engine3DMarks.backdropRequested, 0);
+  EXPECT_EQ(Renderer.backdropShowPending, 0);
 }
 
 TEST_F(ObjectRecordsTest, DestroyingAnObjectUngluesOthersAndFreesItsNumberAndEntity) {
