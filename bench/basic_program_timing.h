@@ -19,8 +19,8 @@ struct ProgramTiming {
   ProgramTiming(std::string programSource, int64_t passCount, int32_t depth = 0)
       : source(std::move(programSource)), passes(passCount), displayDepth(depth) {}
   std::string source;
-  int64_t passes = 1;             // the work's repetitions in one run
-  int32_t displayDepth = 0;       // 0: the system's own choice
+  int64_t passes = 1;               // the work's repetitions in one run
+  int32_t displayDepth = 0;         // 0: the system's own choice
   std::function<void()> beforeRun;  // untimed: what each run needs in place (files, folders)
 };
 

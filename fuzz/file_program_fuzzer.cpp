@@ -24,7 +24,7 @@ struct FileProgram {
 };
 
 constexpr FileProgram kPrograms[] = {
-    {"read_dirblock", "open to read 1, \"in.bin\"\nread dirblock 1, \"out\"\nclose file 1\n"},
+    {"read_dirblock", "open to read 1, \"in.bin\"\nread dirblock 1, \"out\\\"\nclose file 1\n"},
     {"read_fileblock", "open to read 1, \"in.bin\"\nread fileblock 1, \"out\"\nclose file 1\n"},
     {"load_array_text", "dim a$(40)\nload array \"in.bin\", a$(0)\nn = len(a$(40))\n"},
     {"read_string",
@@ -37,7 +37,7 @@ constexpr FileProgram kPrograms[] = {
      "make bitmap from memblock 1, 1\nmake bitmap from memblock 0, 1\nsync\n"},
     {"memblock_image",
      "open to read 1, \"in.bin\"\nmake memblock from file 1, 1\nclose file 1\n"
-     "make image from memblock 1, 1\npaste image 1, 600, 440, 1\nmake memblock from image 2, 1\nsync\n"},
+     "make image from memblock 1, 1\npaste image 1, 300, 200, 1\nmake memblock from image 2, 1\nsync\n"},
 };
 
 const FileProgram& ThisProgram() {
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::filesystem::path work = qm::fuzz::ScratchFolder() / "up" / "down" / "work";
   std::filesystem::remove_all(qm::fuzz::ScratchFolder() / "up");
   std::filesystem::create_directories(work);
-  std::ofstream(work / "in.bin", std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                         static_cast<std::streamsize>(size));
+  std::ofstream(work / "in.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   const qm::fuzz::InScratchFolder scratch("up/down/work");
   qm::Parser& parser = TheParser();
   qm::CompileOptions options;
@@ -84,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   run.program = &parser;
   run.limitSeconds = kRunCpuSeconds;
   run.limitOnCpuTime = true;
+  // A small screen: making the screen's surfaces is most of a run's cost. At 16 bits, as the seeds.
+  run.displayWidth = 320;
+  run.displayHeight = 240;
+  run.displayDepth = 16;
   qm::RunProgram(run);
   qm::ResetRuntimeErrorState();
   if (!HoldsOnly(qm::fuzz::ScratchFolder(), "up") || !HoldsOnly(qm::fuzz::ScratchFolder() / "up", "down") ||

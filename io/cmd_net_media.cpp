@@ -106,7 +106,8 @@ Pc CmdNetMessageMemblock(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
   if (!CurrentMessageIs(kNetMemblock)) return in.Next();
-  if (!CheckNumber(number >= kFirstMemblock && number <= kLastMemblock, kErrorMemblockNumber)) return in.Next();
+  if (!CheckNumber(number >= kFirstMemblock && number <= kLastMemblock, kErrorMemblockNumber))
+    return in.Next();
   Memblock& block = *MemblockEntry(number);
   const std::vector<uint8_t>& payload = NetCurrentMessage.payload;
   if (CheckNumber(AllocateMemblock(block, payload.size()), kErrorMemblockAllocation))
@@ -114,7 +115,8 @@ Pc CmdNetMessageMemblock(Pc at) {
   return in.Next();
 }
 
-template <int32_t type, int32_t first, int32_t last, RuntimeErrorCode numberError, RuntimeErrorCode allocationError>
+template <int32_t type, int32_t first, int32_t last, RuntimeErrorCode numberError,
+          RuntimeErrorCode allocationError>
 Pc CmdNetMessagePicture(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
@@ -129,7 +131,8 @@ constexpr CommandRegistration kNetMediaCommands[] = {
     {kCmdSendNetMessageImage, CmdSendNetMessageImage},
     {kCmdSendNetMessageBitmap, CmdSendNetMessageBitmap},
     {kCmdNetMessageMemblock, CmdNetMessageMemblock},
-    {kCmdNetMessageImage, CmdNetMessagePicture<kNetImage, 1, kLastImage, kErrorImageNumber, kErrorImageAllocation>},
+    {kCmdNetMessageImage,
+     CmdNetMessagePicture<kNetImage, 1, kLastImage, kErrorImageNumber, kErrorImageAllocation>},
     {kCmdNetMessageBitmap,
      CmdNetMessagePicture<kNetBitmap, 0, kLastBitmap, kErrorBitmapNumber, kErrorBitmapAllocation>},
 };
