@@ -1,9 +1,9 @@
 // libFuzzer targets for the readers of program files: the input is written to in.bin and a small
 // BASIC program, chosen when the target is built (QM_FUZZ_PROGRAM), reads it: READ DIRBLOCK and
-// READ FILEBLOCK into a folder, LOAD ARRAY's text form, READ STRING to the end, READ MEMBLOCK,
-// and a memory block made from the file turned into a bitmap and an image. Nothing may crash or
-// trip a sanitizer, and nothing may appear outside the program's own folder: it is the third level
-// of the scratch folder, and the two levels above must hold only the way down to it.
+// READ FILEBLOCK into a folder, LOAD ARRAY's text form, READ STRING to the end, READ MEMBLOCK, and
+// a memory block made from the file turned into a bitmap, an image and a sound. Nothing may crash
+// or trip a sanitizer, and nothing may appear outside the program's own folder: it is the third
+// level of the scratch folder, and the two levels above must hold only the way down to it.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +38,9 @@ constexpr FileProgram kPrograms[] = {
     {"memblock_image",
      "open to read 1, \"in.bin\"\nmake memblock from file 1, 1\nclose file 1\n"
      "make image from memblock 1, 1\npaste image 1, 300, 200, 1\nmake memblock from image 2, 1\nsync\n"},
+    {"memblock_sound",
+     "open to read 1, \"in.bin\"\nmake memblock from file 1, 1\nclose file 1\n"
+     "make sound from memblock 1, 1\nmake memblock from sound 2, 1\nplay sound 1\n"},
 };
 
 const FileProgram& ThisProgram() {
