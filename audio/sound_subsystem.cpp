@@ -46,11 +46,20 @@ class EngineSoundServices : public SoundServices {
   void DeleteAllSounds() override { qm::DeleteAllSounds(); }
   void PauseAllSounds() override { qm::PauseAllSounds(); }
   void ResumeAllSounds() override { qm::ResumeAllSounds(); }
+  // For the net messages: without a ready engine no sound ever loads, and a missing one is no error.
+  bool MakeMemblockFromSound(Memblock& block, int32_t number) override {
+    if (!InitialiseSound() && !GetSoundSlot(number)->loaded) return false;
+    return qm::MakeMemblockFromSound(block, number);
+  }
+  bool MakeSoundFromMemblock(const Memblock& block, int32_t number) override {
+    InitialiseSound();
+    return qm::MakeSoundFromMemblock(block, number);
+  }
 };
 
 EngineSoundServices gSoundServices;
 
-constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily};
+constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily, &kMemblockSoundFamily};
 
 constexpr Subsystem SoundSubsystem() {
   Subsystem sound;

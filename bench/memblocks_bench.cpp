@@ -30,7 +30,8 @@ BENCHMARK(BM_MemblockDword)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteMemblockDword)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteMemblockFloat)->Unit(benchmark::kMillisecond);
 
-constexpr int64_t kCopyPasses = 20;
+// Many passes: the first one also maps the two fresh blocks in, a page fault per page.
+constexpr int64_t kCopyPasses = 100;
 
 void TimeCopy(benchmark::State& state, const std::string& copy) {
   TimeProgramPasses(state, {"make memblock 1, 16777216\nmake memblock 2, 16777216\nfor i = 1 to " +

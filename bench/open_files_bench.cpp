@@ -91,7 +91,7 @@ void BM_ReadDirblock1000Files(benchmark::State& state) {
     state.SkipWithError("the block could not be written");
     return;
   }
-  ProgramTiming timing{"open to read 1, \"tree.blk\"\nread dirblock 1, \"out\"\nclose file 1\nend\n", 1};
+  ProgramTiming timing{"open to read 1, \"tree.blk\"\nread dirblock 1, \"out\\\"\nclose file 1\nend\n", 1};
   timing.beforeRun = [] { fs::remove_all("out"); };
   TimeProgramPasses(state, timing);
 }

@@ -40,9 +40,9 @@ std::optional<PictureLayoutHeader> DisplayPicture(const Memblock& block) {
 
 // The whole of `surface` into `block`: header, then its rows packed. False after 5104.
 bool CopySurfaceIntoBlock(platform::Surface& surface, Memblock& block) {
-  FreeMemblock(block);
   platform::LockedRect locked;
   if (surface.Lock(nullptr, platform::kLockWait, locked) != platform::DisplayResult::Ok) {
+    FreeMemblock(block);
     RaiseRuntimeError(kErrorMemblockAllocation);
     return false;
   }

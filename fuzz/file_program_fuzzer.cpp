@@ -1,9 +1,9 @@
 // libFuzzer targets for the readers of program files: the input is written to in.bin and a small
 // BASIC program, chosen when the target is built (QM_FUZZ_PROGRAM), reads it: READ DIRBLOCK and
-// READ FILEBLOCK into a folder, LOAD ARRAY's text form, READ STRING to the end, READ MEMBLOCK,
-// and a memory block made from the file turned into a bitmap and an image. Nothing may crash or
-// trip a sanitizer, and nothing may appear outside the program's own folder: it is the third level
-// of the scratch folder, and the two levels above must hold only the way down to it.
+// READ FILEBLOCK into a folder, LOAD ARRAY's text form, READ STRING to the end, READ MEMBLOCK, and
+// a memory block made from the file turned into a bitmap, an image and a sound. Nothing may crash
+// or trip a sanitizer, and nothing may appear outside the program's own folder: it is the third
+// level of the scratch folder, and the two levels above must hold only the way down to it.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,7 +24,7 @@ struct FileProgram {
 };
 
 constexpr FileProgram kPrograms[] = {
-    {"read_dirblock", "open to read 1, \"in.bin\"\nread dirblock 1, \"out\"\nclose file 1\n"},
+    {"read_dirblock", "open to read 1, \"in.bin\"\nread dirblock 1, \"out\\\"\nclose file 1\n"},
     {"read_fileblock", "open to read 1, \"in.bin\"\nread fileblock 1, \"out\"\nclose file 1\n"},
     {"load_array_text", "dim a$(40)\nload array \"in.bin\", a$(0)\nn = len(a$(40))\n"},
     {"read_string",
@@ -37,7 +37,10 @@ constexpr FileProgram kPrograms[] = {
      "make bitmap from memblock 1, 1\nmake bitmap from memblock 0, 1\nsync\n"},
     {"memblock_image",
      "open to read 1, \"in.bin\"\nmake memblock from file 1, 1\nclose file 1\n"
-     "make image from memblock 1, 1\npaste image 1, 600, 440, 1\nmake memblock from image 2, 1\nsync\n"},
+     "make image from memblock 1, 1\npaste image 1, 300, 200, 1\nmake memblock from image 2, 1\nsync\n"},
+    {"memblock_sound",
+     "open to read 1, \"in.bin\"\nmake memblock from file 1, 1\nclose file 1\n"
+     "make sound from memblock 1, 1\nmake memblock from sound 2, 1\nplay sound 1\n"},
 };
 
 const FileProgram& ThisProgram() {
@@ -84,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   run.program = &parser;
   run.limitSeconds = kRunCpuSeconds;
   run.limitOnCpuTime = true;
+  // A small screen: making the screen's surfaces is most of a run's cost. At 16 bits, as the seeds.
+  run.displayWidth = 320;
+  run.displayHeight = 240;
+  run.displayDepth = 16;
   qm::RunProgram(run);
   qm::ResetRuntimeErrorState();
   if (!HoldsOnly(qm::fuzz::ScratchFolder(), "up") || !HoldsOnly(qm::fuzz::ScratchFolder() / "up", "down") ||

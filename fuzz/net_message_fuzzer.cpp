@@ -3,7 +3,8 @@
 // must stay within the payload, and a text never holds more than the payload's bytes. A picture
 // (types 5 and 6) goes through the picture check to a display that aborts when it is handed a
 // block that is not a whole picture at its depth; the transfer block is empty again afterwards.
-// Sound and mesh payloads (types 7 and 8) go through their layouts' checks.
+// A sound (type 7) likewise reaches a sound subsystem that aborts on a block that is not a whole
+// sound; a mesh payload (type 8) goes through its layout's check.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,11 +32,21 @@ class CheckingDisplay : public qm::DisplayServices {
   }
 };
 
+class CheckingSound : public qm::SoundServices {
+ public:
+  bool MakeSoundFromMemblock(const qm::Memblock& block, int32_t /*number*/) override {
+    if (!qm::CheckSoundLayout(std::span<const uint8_t>(block.data, block.size))) std::abort();
+    return true;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CheckingDisplay display;
+  static CheckingSound sound;
   qm::Services().display = &display;
+  qm::Services().sound = &sound;
   const std::span<const uint8_t> bytes(data, size);
   if (!qm::NetSystem::WellFormed(bytes)) return 0;
   qm::NetQueuedMessage message;
@@ -51,8 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)qm::ReceiveNetPicture(1, 500);
     if (qm::MemblockEntry(qm::kTransferMemblock)->data != nullptr) std::abort();
   }
-  // The checks that sound and mesh payloads will pass before anything is made of them.
-  if (qm::NetCurrentMessage.type == qm::kNetSound) (void)qm::CheckSoundLayout(qm::NetCurrentMessage.payload);
+  if (qm::NetCurrentMessage.type == qm::kNetSound && !qm::NetCurrentMessage.payload.empty()) {
+    (void)qm::ReceiveNetSound(1, 3000);
+    if (qm::MemblockEntry(qm::kTransferMemblock)->data != nullptr) std::abort();
+  }
+  // The check that mesh payloads will pass before anything is made of them.
   if (qm::NetCurrentMessage.type == qm::kNetMesh) (void)qm::CheckMeshLayout(qm::NetCurrentMessage.payload);
   qm::ResetRuntimeErrorState();
   qm::FreeNetMessagePayload();

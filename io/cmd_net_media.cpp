@@ -1,6 +1,7 @@
-// The net messages that carry memory blocks and pictures: SEND NET MESSAGE MEMBLOCK, IMAGE and
-// BITMAP, and NET MESSAGE MEMBLOCK, IMAGE and BITMAP. Pictures travel in the memory-block picture
-// layout through the transfer block 257; the display makes them and reads them back. A payload
+// The net messages that carry memory blocks, pictures and sounds: SEND NET MESSAGE MEMBLOCK, IMAGE,
+// BITMAP and SOUND, and NET MESSAGE MEMBLOCK, IMAGE, BITMAP and SOUND. Pictures and sounds travel
+// in the memory-block layouts through the transfer block 257; the display and the sound subsystem
+// make them and read them back. A payload
 // from a peer is checked against the layout before anything is made of it (ReceiveNetPicture).
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,10 @@ constexpr RuntimeErrorCode kErrorImageAllocation = 500;
 constexpr RuntimeErrorCode kErrorImageNumber = 501;
 constexpr RuntimeErrorCode kErrorBitmapAllocation = 1000;
 constexpr RuntimeErrorCode kErrorBitmapNumber = 1001;
+// The sound subsystem's.
+constexpr int32_t kLastSound = 1025;
+constexpr RuntimeErrorCode kErrorSoundAllocation = 3000;
+constexpr RuntimeErrorCode kErrorSoundNumber = 3001;
 
 Memblock& TransferBlock() { return *MemblockEntry(kTransferMemblock); }
 
@@ -96,6 +101,18 @@ Pc CmdSendNetMessageBitmap(Pc at) {
   return in.Next();
 }
 
+// A sound that does not exist raises 3004 while the sound engine is ready, and sends nothing.
+Pc CmdSendNetMessageSound(Pc at) {
+  Operands in(at);
+  const int32_t player = in.Int();
+  const int32_t sound = in.Int();
+  const bool guaranteed = in.Int() == 1;
+  if (CheckNumber(sound >= 1 && sound <= kLastSound, kErrorSoundNumber) &&
+      Services().sound->MakeMemblockFromSound(TransferBlock(), sound))
+    SendTransferBlock(kNetSound, player, guaranteed);
+  return in.Next();
+}
+
 // ---- receiving ----
 
 bool CurrentMessageIs(int32_t type) { return NetCurrentMessage.type == type; }
@@ -125,12 +142,23 @@ Pc CmdNetMessagePicture(Pc at) {
   return in.Next();
 }
 
+Pc CmdNetMessageSound(Pc at) {
+  Operands in(at);
+  const int32_t number = in.Int();
+  if (!CurrentMessageIs(kNetSound) || NetCurrentMessage.payload.empty()) return in.Next();
+  if (CheckNumber(number >= 1 && number <= kLastSound, kErrorSoundNumber))
+    ReceiveNetSound(number, kErrorSoundAllocation);
+  return in.Next();
+}
+
 constexpr CommandRegistration kNetMediaCommands[] = {
     {kCmdSendNetMessageMemblockLL, CmdSendNetMessageMemblockLL},
     {kCmdSendNetMessageMemblockLLL, CmdSendNetMessageMemblockLLL},
     {kCmdSendNetMessageImage, CmdSendNetMessageImage},
     {kCmdSendNetMessageBitmap, CmdSendNetMessageBitmap},
+    {kCmdSendNetMessageSound, CmdSendNetMessageSound},
     {kCmdNetMessageMemblock, CmdNetMessageMemblock},
+    {kCmdNetMessageSound, CmdNetMessageSound},
     {kCmdNetMessageImage,
      CmdNetMessagePicture<kNetImage, 1, kLastImage, kErrorImageNumber, kErrorImageAllocation>},
     {kCmdNetMessageBitmap,

@@ -81,24 +81,48 @@ void TakeNetMessage(const NetQueuedMessage& message) {
 
 void FreeNetMessagePayload() { std::vector<uint8_t>().swap(NetCurrentMessage.payload); }
 
-bool ReceiveNetPicture(int32_t number, int32_t allocationError) {
-  DisplayServices& display = *Services().display;
-  const std::span<const uint8_t> payload = NetCurrentMessage.payload;
-  const int depth = display.DisplayDepth();
-  if (depth <= 0 || !CheckPictureLayout(payload, static_cast<uint32_t>(depth))) {
-    RaiseRuntimeWarning(kErrorMemblockRange);
-    return false;
-  }
+namespace {
+
+// The current payload copied into the transfer block and handed to `make`; the block is freed
+// again. False after `allocationError` when the block cannot be had.
+template <typename Make>
+bool MakeFromTransferBlock(int32_t allocationError, Make make) {
+  const std::vector<uint8_t>& payload = NetCurrentMessage.payload;
   Memblock& transfer = *MemblockEntry(kTransferMemblock);
   if (!AllocateMemblock(transfer, payload.size())) {
     RaiseRuntimeError(allocationError);
     return false;
   }
   std::memcpy(transfer.data, payload.data(), payload.size());
-  const bool made = NetCurrentMessage.type == kNetImage ? display.MakeImageFromMemblock(transfer, number)
-                                                        : display.MakeBitmapFromMemblock(transfer, number);
+  const bool made = make(transfer);
   FreeMemblock(transfer);
   return made;
+}
+
+// A payload that failed its layout's check: a warning, nothing made.
+bool RefusePayload() {
+  RaiseRuntimeWarning(kErrorMemblockRange);
+  return false;
+}
+
+}  // namespace
+
+bool ReceiveNetPicture(int32_t number, int32_t allocationError) {
+  DisplayServices& display = *Services().display;
+  const int depth = display.DisplayDepth();
+  if (depth <= 0 || !CheckPictureLayout(NetCurrentMessage.payload, static_cast<uint32_t>(depth)))
+    return RefusePayload();
+  return MakeFromTransferBlock(allocationError, [&](const Memblock& transfer) {
+    return NetCurrentMessage.type == kNetImage ? display.MakeImageFromMemblock(transfer, number)
+                                               : display.MakeBitmapFromMemblock(transfer, number);
+  });
+}
+
+bool ReceiveNetSound(int32_t number, int32_t allocationError) {
+  if (!CheckSoundLayout(NetCurrentMessage.payload)) return RefusePayload();
+  return MakeFromTransferBlock(allocationError, [&](const Memblock& transfer) {
+    return Services().sound->MakeSoundFromMemblock(transfer, number);
+  });
 }
 
 int32_t NetMessageInteger() {

@@ -65,6 +65,8 @@ void FreeNetMessagePayload();
 // nothing, so a lying peer neither ends the program nor makes anything read outside its payload;
 // an allocation that fails raises `allocationError`. True when the picture was made.
 bool ReceiveNetPicture(int32_t number, int32_t allocationError);
+// NET MESSAGE SOUND likewise: the payload must pass the sound layout's check (warning 5105).
+bool ReceiveNetSound(int32_t number, int32_t allocationError);
 
 // The value of an integer or float message; 0 for any other type and for a payload under 4 bytes.
 int32_t NetMessageInteger();

@@ -134,6 +134,10 @@ class SoundServices {
   virtual void DeleteAllSounds() {}
   virtual void PauseAllSounds() {}
   virtual void ResumeAllSounds() {}
+  // Sounds in the memory-block layout (runtime/memblock_layouts.h), for the net messages that
+  // carry them; each raises its own errors and answers true when done.
+  virtual bool MakeMemblockFromSound(Memblock& /*block*/, int32_t /*number*/) { return false; }
+  virtual bool MakeSoundFromMemblock(const Memblock& /*block*/, int32_t /*number*/) { return false; }
 };
 
 // Music; provided by music/.

@@ -2,6 +2,7 @@
 #include "runtime/memblocks.h"
 
 #include <array>
+#include <cstring>
 
 #include "platform/low_memory.h"
 
@@ -23,6 +24,12 @@ void FreeMemblock(Memblock& block) {
 }
 
 bool AllocateMemblock(Memblock& block, uint64_t size) {
+  // A block made again at its own size keeps its pages, zero-filled again: fresh pages would cost
+  // a page fault each on first touch, far more than the fill.
+  if (block.data != nullptr && block.size == size) {
+    std::memset(block.data, 0, static_cast<size_t>(size));
+    return true;
+  }
   FreeMemblock(block);
   if (size == 0 || size > UINT32_MAX) return false;
   block.size = static_cast<uint32_t>(size);

@@ -28,7 +28,8 @@ struct Memblock {
 Memblock* MemblockEntry(int32_t number);
 // Frees the block's memory (the number keeps its recorded size).
 void FreeMemblock(Memblock& block);
-// Makes the block `size` bytes, zero-filled, replacing what it held. False (the block absent)
+// Makes the block `size` bytes, zero-filled, replacing what it held (a block of that size already
+// keeps its memory). False (the block absent)
 // when the memory cannot be had.
 bool AllocateMemblock(Memblock& block, uint64_t size);
 // Frees every block and clears the table (a run's set-up and its end).

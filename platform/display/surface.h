@@ -148,7 +148,6 @@ class Surface {
   // Swaps the memory of this front buffer and its back buffer. The objects stay as they are.
   DisplayResult Flip();
 
-
   // Source colour key: raw pixel values in [low, high] are transparent.
   void SetColorKey(const ColorKey& key);
   void ClearColorKey();

@@ -161,5 +161,39 @@ TEST_F(PeerPictureTest, ThatIsWholeIsMadeThroughTheTransferBlock) {
   EXPECT_EQ(MemblockEntry(kTransferMemblock)->data, nullptr);  // freed once made
 }
 
+// A sound subsystem that records the sounds handed to it.
+class SoundRecorder : public SoundServices {
+ public:
+  bool MakeSoundFromMemblock(const Memblock& block, int32_t number) override {
+    ++calls;
+    lastNumber = number;
+    lastSize = block.size;
+    return true;
+  }
+  int32_t calls = 0, lastNumber = 0;
+  uint32_t lastSize = 0;
+};
+
+// A peer's sound is taken only with 8 or 16 bits and whole samples; else a warning and nothing made.
+TEST(PeerSound, IsCheckedBeforeTheSoundIsMade) {
+  SoundRecorder recorder;
+  SoundServices* saved = Services().sound;
+  Services().sound = &recorder;
+  ResetRuntimeErrorState();
+  TakeNetMessage(Received(kNetSound, Picture(12, 22050, 1, 2)));  // 12 bits per sample
+  EXPECT_FALSE(ReceiveNetSound(3, 3000));
+  EXPECT_EQ(recorder.calls, 0);
+  EXPECT_EQ(PendingErrorCode, kErrorMemblockRange);
+  ResetRuntimeErrorState();
+  TakeNetMessage(Received(kNetSound, Picture(8, 22050, 5, 5)));
+  EXPECT_TRUE(ReceiveNetSound(3, 3000));
+  EXPECT_EQ(recorder.calls, 1);
+  EXPECT_EQ(recorder.lastNumber, 3);
+  EXPECT_EQ(recorder.lastSize, 17u);
+  EXPECT_EQ(MemblockEntry(kTransferMemblock)->data, nullptr);
+  Services().sound = saved;
+  FreeNetMessagePayload();
+}
+
 }  // namespace
 }  // namespace qm
