@@ -11,7 +11,8 @@
 set -euo pipefail
 build=${1:?usage: mpeg_side_by_side.sh BUILD_DIR [ROUNDS]}
 rounds=${2:-5}
-decoder=$(cd "$build" && pwd)/tools/mpeg_decode
+build=$(cd "$build" && pwd)
+decoder=$build/tools/mpeg_decode
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -54,4 +55,4 @@ load sound "layer3_128k_stereo.mp3", 1
 took = timer() - start
 print "LOAD SOUND of layer3_128k_stereo.mp3: "; took; " ms wall time, sound exist "; sound exist(1)
 QMA
-QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO="file:$work/sink.wav" "$(cd "$build" && pwd)/quillmoor" -x load.qma
+QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO="file:$work/sink.wav" "$build/quillmoor" -x load.qma
