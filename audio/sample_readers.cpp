@@ -1,5 +1,6 @@
 // The file formats LoadSample knows, in the order it tries them: WAV first; MPEG audio (which also
 // unwraps an MP3 inside a RIFF file the WAV reader refused) goes after it.
+#include "audio/mpeg_samples.h"
 #include "audio/sample.h"
 #include "audio/wave_files.h"
 
@@ -8,6 +9,7 @@ namespace qm::audio {
 std::span<const SampleReaderEntry> SampleReaders() {
   static constexpr SampleReaderEntry kReaders[] = {
       {"WAV", ReadWavSample},
+      {"MPEG", LoadMpegSample},
   };
   return kReaders;
 }

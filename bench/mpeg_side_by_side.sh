@@ -6,11 +6,13 @@
 # Every round decodes each file once with each decoder, interleaved, so both see the same machine
 # load; the script prints the median CPU seconds (user + system) of ROUNDS runs (5 by default) and
 # our ratio to mpg123. Then the wall time of a whole load as a sample load does it (open with the
-# exact frame count, then decode every frame into one buffer) of the three-minute layer III file.
+# exact frame count, then decode every frame into one buffer) of the three-minute layer III file,
+# and of LOAD SOUND of that file in a BASIC program (timed by TIMER() around it, on the WAV sink).
 set -euo pipefail
 build=${1:?usage: mpeg_side_by_side.sh BUILD_DIR [ROUNDS]}
 rounds=${2:-5}
-decoder=$(cd "$build" && pwd)/tools/mpeg_decode
+build=$(cd "$build" && pwd)
+decoder=$build/tools/mpeg_decode
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -47,3 +49,10 @@ for f in files:
 print(f"(median CPU seconds of {rounds} runs, user + system; three minutes of audio each)")
 PY
 "$decoder" --load layer3_128k_stereo.mp3
+cat > load.qma <<'QMA'
+start = timer()
+load sound "layer3_128k_stereo.mp3", 1
+took = timer() - start
+print "LOAD SOUND of layer3_128k_stereo.mp3: "; took; " ms wall time, sound exist "; sound exist(1)
+QMA
+QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO="file:$work/sink.wav" "$build/quillmoor" -x load.qma

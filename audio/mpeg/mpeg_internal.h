@@ -7,6 +7,13 @@
 
 namespace qm::audio::mpeg {
 
+// Four and eight floats as one value: the compiler keeps a sum of them in a register across a
+// loop (a float array it would store and reload on every step). Eight fill an AVX register (the
+// synthesis is also built for AVX2), four an SSE one. Loaded and stored by memcpy in place: a
+// function taking or returning one would have another calling convention in each processor version.
+using Float4 = float __attribute__((vector_size(16)));
+using Float8 = float __attribute__((vector_size(32)));
+
 // One time slot of the polyphase synthesis: 32 subband values per channel (`subbands[ch]`) to 32
 // samples per channel, written interleaved by the channel count from `output`.
 void SynthesizeSlot(MpegDecoderState& state, const float* const* subbands, int channels,

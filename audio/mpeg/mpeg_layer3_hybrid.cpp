@@ -43,12 +43,21 @@ void LongImdct(const float* in, int blockType, float* overlap, float* out) {
   const MpegTables& t = Tables();
   const float* window = t.imdctWindows[static_cast<std::size_t>(blockType)].data();
   // The outputs mirror: x[17 - i] = -x[i] and x[35 - i] = x[18 + i]; u holds x[0..8] and x[18..26].
-  alignas(32) float u[20] = {};
+  // The rows hold 36 values, the last 18 zero: 20 are taken, as five sums of four, each named so
+  // that it stays in a register.
+  Float4 s0 = {}, s1 = {}, s2 = {}, s3 = {}, s4 = {};
   for (int k = 0; k < 18; ++k) {
-    const float value = in[k];
-    const float* row = t.cos36[static_cast<std::size_t>(k)].data();
-    for (int j = 0; j < 20; ++j) u[j] += value * row[j];
+    Float4 c[5];
+    std::memcpy(c, t.cos36[static_cast<std::size_t>(k)].data(), sizeof c);
+    s0 += in[k] * c[0];
+    s1 += in[k] * c[1];
+    s2 += in[k] * c[2];
+    s3 += in[k] * c[3];
+    s4 += in[k] * c[4];
   }
+  alignas(32) float u[20];
+  const Float4 sums[5] = {s0, s1, s2, s3, s4};
+  std::memcpy(u, sums, sizeof u);
   alignas(32) float x[36];
   for (int i = 0; i < 9; ++i) {
     x[i] = u[i];

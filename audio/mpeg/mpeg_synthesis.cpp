@@ -2,6 +2,7 @@
 // 32 subband values are matrixed into 64 values kept in a ring of 16 slots, and the output is the
 // window applied across the ring, rounded and clipped to 16 bits.
 #include <cmath>
+#include <cstring>
 
 #include "audio/mpeg/mpeg_internal.h"
 #include "audio/mpeg/mpeg_tables.h"
@@ -77,11 +78,19 @@ QM_SYNTHESIS_CLONES void SynthesizeSlot(MpegDecoderState& state, const float* co
     auto& ring = state.synthesis[static_cast<std::size_t>(ch)];
     Matrix(subbands[ch], ring[static_cast<std::size_t>(newest)].data());
     // Tap t takes the slot t steps old: its first 32 values for even t, its last 32 for odd t.
-    float* sum = sums[ch];
-    for (int tap = 0; tap < 16; ++tap) {
-      const float* v = ring[static_cast<std::size_t>((newest + tap) & 15)].data() + ((tap & 1) ? 32 : 0);
-      const float* d = window.data() + 32 * tap;
-      for (int j = 0; j < 32; ++j) sum[j] += v[j] * d[j];
+    // Eight outputs at a time run through all taps, so their sums stay in one register.
+    const float* taps[16];
+    for (int tap = 0; tap < 16; ++tap)
+      taps[tap] = ring[static_cast<std::size_t>((newest + tap) & 15)].data() + ((tap & 1) ? 32 : 0);
+    for (int j0 = 0; j0 < 32; j0 += 8) {
+      Float8 sum = {};
+      for (int tap = 0; tap < 16; ++tap) {
+        Float8 v, d;
+        std::memcpy(&v, taps[tap] + j0, sizeof v);
+        std::memcpy(&d, window.data() + 32 * tap + j0, sizeof d);
+        sum += v * d;
+      }
+      std::memcpy(sums[ch] + j0, &sum, sizeof sum);
     }
   }
   if (channels == 1) {

@@ -128,6 +128,41 @@ TEST_F(MpegSampleTest, AFileCutFromAStreamLoadsEveryFrameAfterTheFirst) {
   FreeSample(sample);
 }
 
+// LoadSample tries the MPEG reader after the WAV reader: MPEG files from disk and from memory, and
+// MPEG data inside a RIFF WAVE file (tag 0x55 for layer III, 0x50 for layer II, made by ffmpeg),
+// which the WAV reader refuses.
+TEST_F(MpegSampleTest, LoadSampleReadsMpegFilesAndMpegInsideWav) {
+  const std::string mp3 = Encode("dispatch.mp3", 44100, 2, 0.5, "lame -t -b 128 --quiet");
+  const std::string mp2 = Encode("dispatch.mp2", 22050, 1, 0.5, "twolame --quiet -b 64 -m m");
+  const std::string wrapped3 = Fixture("wrapped3.wav"), wrapped2 = Fixture("wrapped2.wav");
+  ASSERT_TRUE(RunTool("ffmpeg -loglevel error -y -i " + mp3 + " -c:a copy -f wav " + wrapped3));
+  ASSERT_TRUE(RunTool("ffmpeg -loglevel error -y -i " + mp2 + " -c:a copy -f wav " + wrapped2));
+  EXPECT_EQ(ReadFile(wrapped3)[20], 0x55);
+  EXPECT_EQ(ReadFile(wrapped2)[20], 0x50);
+  struct Case {
+    std::string file, reference;
+    int rate;
+  };
+  const Case cases[] = {{mp3, mp3, 44100}, {mp2, mp2, 22050}, {wrapped3, mp3, 44100}, {wrapped2, mp2, 22050}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<std::int16_t> reference = Mpg123(c.reference);
+    SampleRecord* fromDisk = LoadSample(kFirstFreeSlot, c.file.c_str(), 0, 0);
+    ASSERT_NE(fromDisk, nullptr);
+    EXPECT_EQ(fromDisk->defaultFrequency, c.rate);
+    EXPECT_EQ(fromDisk->name, c.file);
+    EXPECT_LE(WorstDifference(SampleValues(*fromDisk), reference), 2);
+    EXPECT_EQ(SampleValues(*fromDisk).size(), reference.size());
+    const std::string bytes = ReadFile(c.file);
+    SampleRecord* fromMemory =
+        LoadSample(kFirstFreeSlot, bytes.data(), kSampleFromMemory, static_cast<int>(bytes.size()));
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(SampleValues(*fromMemory), SampleValues(*fromDisk));
+    FreeSample(fromDisk);
+    FreeSample(fromMemory);
+  }
+}
+
 TEST_F(MpegSampleTest, WhatIsNotMpegAudioIsRefusedWithError10) {
   std::string layer1;
   for (int i = 0; i < 20; ++i) layer1 += std::string("\xFF\xFF\x18\x00", 4) + std::string(44, '\x11');

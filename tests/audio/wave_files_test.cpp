@@ -164,7 +164,8 @@ TEST_F(WaveFilesTest, DamagedFilesFailCleanly) {
       {"no channels", Riff(FormatChunk(1, 0, 8000, 16, "", 2) + Chunk("data", Values16({1}))),
        kSoundFormatUnknown},
       {"no rate", Riff(FormatChunk(1, 1, 0, 16) + Chunk("data", Values16({1}))), kSoundFormatUnknown},
-      {"empty data", Riff(fmt16 + Chunk("data", "")), kSoundInvalidArgument},
+      // The WAV reader refuses it as an invalid argument; the MPEG reader, tried after it, finds no frame.
+      {"empty data", Riff(fmt16 + Chunk("data", "")), kSoundFormatUnknown},
       {"negative size", Riff(fmt16 + ChunkClaiming("data", 0x80000000u, "")), kSoundFormatUnknown},
       {"corrupt IMA block",
        Riff(FormatChunk(0x11, 1, 8000, 4, U16Extra(9), 8) + Chunk("data", std::string("\0\0\xC8\0abcd", 8))),

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/mpeg/mpeg_decoder.h"
 #include "audio/mpeg/mpeg_file.h"
 #include "platform/byte_reader.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -57,15 +59,43 @@ int Load(const char* path) {
 
 }  // namespace
 
+// The file read a chunk at a time into one buffer, as a player reads it: frames are decoded from
+// the buffer while a whole frame is there.
+class ChunkedFile {
+ public:
+  explicit ChunkedFile(std::string path) : path_(std::move(path)), size_(qm::platform::FileSizeOf(path_)) {}
+  bool Ok() const { return size_ >= 0; }
+  // Keeps the bytes from `from` on and appends the next chunk; false at the end of the file.
+  bool Refill(std::size_t from) {
+    bytes_.erase(0, from);
+    if (offset_ >= static_cast<std::uint64_t>(size_)) return false;
+    const std::size_t length = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kChunk, static_cast<std::uint64_t>(size_) - offset_));
+    const qm::platform::FileBytes chunk = qm::platform::ReadFileRange(path_, offset_, length);
+    if (!chunk.Ok()) return false;
+    bytes_ += chunk.bytes;
+    offset_ += length;
+    return true;
+  }
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{1} << 16;
+  std::string path_;
+  std::int64_t size_;
+  std::uint64_t offset_ = 0;
+  std::string bytes_;
+};
+
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") return Load(argv[2]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: mpeg_decode FILE [OUT.raw]\n");
     return 2;
   }
-  const qm::platform::FileBytes file = qm::platform::ReadWholeFile(argv[1], kFileLimit);
+  ChunkedFile file(argv[1]);
   if (!file.Ok()) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], qm::platform::DescribeReadFailure(file, kFileLimit).c_str());
+    std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
     return 1;
   }
   std::FILE* out = argc > 2 ? std::fopen(argv[2], "wb") : nullptr;
@@ -73,24 +103,30 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  const std::string& bytes = file.bytes;
-  std::size_t at = FindFirstFrame(bytes);
+  file.Refill(0);
+  std::size_t at = FindFirstFrame(file.Bytes());
   if (at == std::string::npos) {
-    std::fprintf(stderr, "%s: no MPEG audio frame found\n", argv[1]);
+    std::fprintf(stderr, "%s: no MPEG audio frame found in its first 64 KB\n", argv[1]);
     return 1;
   }
   auto state = std::make_unique<qm::audio::MpegDecoderState>();
   std::vector<std::int16_t> pcm(qm::audio::kMpegMaxFrameSamples);
+  // A sum of the samples, to compare two decodes (cheap enough not to weigh on the timing).
   std::uint64_t checksum = 0, frames = 0, produced = 0;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   int body = 0;
-  while (at + 4 <= bytes.size() && qm::audio::ParseMpegHeader(*state, data + at, nullptr, nullptr, &body)) {
+  for (;;) {
+    if (file.Bytes().size() - at < static_cast<std::size_t>(qm::audio::kMpegMaxBodySize) + 4 &&
+        file.Refill(at))
+      at = 0;
+    const std::string& bytes = file.Bytes();
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (at + 4 > bytes.size() || !qm::audio::ParseMpegHeader(*state, data + at, nullptr, nullptr, &body))
+      break;
     const std::size_t size = std::min(bytes.size() - at, static_cast<std::size_t>(body) + 4);
     std::size_t written = 0;
     qm::audio::DecodeMpegFrame(*state, {data + at, size}, pcm, written);
     if (out) std::fwrite(pcm.data(), 1, written, out);
-    for (std::size_t i = 0; i < written / 2; ++i)
-      checksum = checksum * 31 + static_cast<std::uint16_t>(pcm[i]);
+    for (std::size_t i = 0; i < written / 2; ++i) checksum += static_cast<std::uint16_t>(pcm[i]) * (i + 1);
     produced += written;
     ++frames;
     at += static_cast<std::size_t>(body) + 4;
