@@ -175,7 +175,11 @@ XFileError InflateXBody(std::string_view compressed, std::string& body, std::str
 
 const XToken& XLexer::Peek() {
   if (!peeked_) {
-    next_ = XToken{};
+    // Cleared in place rather than made anew: the token's buffers are reused from one to the next.
+    next_.kind = XTokenKind::End;
+    next_.text.clear();
+    next_.integers.clear();
+    next_.reals.clear();
     if (error_ == XFileError::None) {
       if (binary_) {
         LexBinary(next_);
@@ -183,7 +187,7 @@ const XToken& XLexer::Peek() {
         LexText(next_);
       }
     }
-    if (error_ != XFileError::None) next_ = XToken{};
+    if (error_ != XFileError::None) next_.kind = XTokenKind::End;
     peeked_ = true;
   }
   return next_;
