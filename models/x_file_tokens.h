@@ -76,6 +76,7 @@ class XLexer {
  private:
   void Fail(XFileError error, const std::string& text);
   void LexBinary(XToken& token);
+  void SkipStringTerminator();
   void LexText(XToken& token);
   void LexTextWord(XToken& token, bool numberStart);
   void LexTextGuid(XToken& token);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "models/x_file_templates.h"
 #include "platform/byte_reader.h"
@@ -163,7 +164,7 @@ std::string DumpOf(std::string_view bytes) {
 TEST(XFile, OneSceneReadsAlikeInEveryForm) {
   const std::string text64 = WithFloatBits64(kScene);
   const std::string binary32 = testing::XTextToBinary::Convert(kScene, 32);
-  const std::string binary64 = testing::XTextToBinary::Convert(kScene, 64);
+  const std::string binary64 = testing::XTextToBinary::Convert(kScene, 64, false);  // 16-bit string ends
   struct Form {
     const char* name;
     std::string bytes;
@@ -399,6 +400,40 @@ TEST(XFile, BrokenFilesAreRefused) {
     EXPECT_EQ(XFile::Parse(c.bytes, file, &why), c.error) << c.name << ": " << why;
     EXPECT_TRUE(file.Objects().empty()) << c.name;
     EXPECT_FALSE(why.empty()) << c.name;
+  }
+}
+
+// The six forms as an outside reader (assimp) sees them: the same nodes, meshes, materials,
+// vertices, faces and animations in each. (It takes strings ended by a 16-bit separator, and
+// compressed blocks of the usual 32 KB.)
+TEST(XFile, AnOutsideReaderSeesTheSameSceneInEveryForm) {
+  platform::testing::TempFolder folder;
+  const std::string binary32 = testing::XTextToBinary::Convert(kScene, 32, false);
+  const std::string binary64 = testing::XTextToBinary::Convert(kScene, 64, false);
+  const std::pair<const char*, std::string> forms[] = {{"text32.x", std::string(kScene)},
+                                                       {"text64.x", WithFloatBits64(kScene)},
+                                                       {"binary32.x", binary32},
+                                                       {"binary64.x", binary64},
+                                                       {"tzip.x", testing::CompressXFile(kScene, 32768)},
+                                                       {"bzip.x", testing::CompressXFile(binary32, 32768)}};
+  auto summary = [&](const std::string& name) {
+    const std::string command = "cd '" + folder.Path() + "' && assimp info " + name +
+                                " 2>&1 | grep -E '^(Nodes|Meshes|Materials|Vertices|Faces|Animations):' > " +
+                                name + ".info";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    return folder.Read(name + ".info");
+  };
+  std::string expected;
+  for (const auto& [name, bytes] : forms) {
+    folder.Write(name, bytes);
+    const std::string seen = summary(name);
+    if (expected.empty()) {
+      expected = seen;
+      EXPECT_NE(expected.find("Meshes:"), std::string::npos) << expected;
+    }
+    EXPECT_EQ(seen, expected) << name;
+    XFile file;
+    EXPECT_EQ(Parse(bytes, file), XFileError::None) << name;
   }
 }
 
