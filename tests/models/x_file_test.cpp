@@ -437,6 +437,24 @@ TEST(XFile, AnOutsideReaderSeesTheSameSceneInEveryForm) {
   }
 }
 
+// Files are read whole from their path: a missing file or a folder is unreadable, not broken.
+TEST(XFile, FilesAreLoadedFromTheirPath) {
+  platform::testing::TempFolder folder;
+  folder.Write("scene.x", std::string(kScene));
+  folder.Write("broken.x", "xof 0302txt 0032 Frame {");
+  struct Case {
+    const char* name;
+    XFileError error;
+  };
+  for (const Case& c : {Case{"scene.x", XFileError::None}, Case{"broken.x", XFileError::Truncated},
+                        Case{"missing.x", XFileError::Unreadable}, Case{"", XFileError::Unreadable}}) {
+    XFile file;
+    std::string why;
+    EXPECT_EQ(XFile::Load(folder / c.name, file, &why), c.error) << c.name << ": " << why;
+    EXPECT_EQ(file.Objects().size(), c.error == XFileError::None ? 4u : 0u) << c.name;
+  }
+}
+
 // An outside exporter's .x files (assimp, from an .obj with two materials written here) read
 // whole: its frame hierarchy with the mesh and both materials.
 TEST(XFile, ReadsFilesAnOutsideExporterWrote) {
