@@ -121,8 +121,9 @@ const char* XFileErrorText(XFileError error);
 
 // The deepest nesting of data objects (and of template members) read.
 inline constexpr int kMaxXNesting = 256;
-// The largest .x file read.
-inline constexpr std::size_t kMaxXFileBytes = std::size_t{256} << 20;
+// The largest .x file read, and the largest a compressed one may inflate to: far beyond any model
+// of this system, while what the objects of a hostile file of that size take stays bounded.
+inline constexpr std::size_t kMaxXFileBytes = std::size_t{64} << 20;
 
 class XFile {
  public:

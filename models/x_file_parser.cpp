@@ -418,7 +418,8 @@ class XFileParser {
 XFileError XFile::Parse(std::string_view bytes, XFile& out, std::string* why) {
   out = XFile{};
   XFile file;
-  XFileError error = ReadXHeader(bytes, file.format_, file.floatBits_);
+  XFileError error = bytes.size() > kMaxXFileBytes ? XFileError::TooLarge
+                                                   : ReadXHeader(bytes, file.format_, file.floatBits_);
   if (error != XFileError::None) {
     if (why) *why = XFileErrorText(error);
     return error;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 16;
 // The largest file a compressed one may claim to be once inflated.
-constexpr uint32_t kMaxInflatedBytes = 256u << 20;
+constexpr uint32_t kMaxInflatedBytes = static_cast<uint32_t>(kMaxXFileBytes);
 
 // The binary form's token numbers.
 enum BinaryToken : uint16_t {
