@@ -54,14 +54,19 @@ BENCHMARK_CAPTURE(ReadInto16Bit, tga, WriteTgaFile, ReadTgaFile)->Unit(benchmark
 BENCHMARK_CAPTURE(ReadInto32Bit, jpeg, WriteJpegFile, ReadJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadInto32Bit, png, WritePngFile, ReadPngFile)->Unit(benchmark::kMillisecond);
 
-// The library's decode of the same bytes into RGB rows, and nothing else.
-using LibraryDecode = platform::CodecResult (*)(std::span<const uint8_t>, int, platform::RgbImage&);
+// The library's decode of the same bytes into RGB rows, each row read once and dropped: the
+// library's own work, without a picture to keep.
+class DroppedRows final : public platform::RgbRowSink {
+ public:
+  platform::CodecResult Start(int, int) override { return platform::CodecResult::Ok; }
+  void Row(int, const uint8_t* rgb) override { benchmark::DoNotOptimize(*rgb); }
+};
+using LibraryDecode = platform::CodecResult (*)(std::span<const uint8_t>, int, platform::RgbRowSink&);
 void LibraryDecodeOnly(benchmark::State& state, ImageWriter write, LibraryDecode decode) {
   const std::vector<uint8_t> bytes = PictureFile(write);
   for (auto _ : state) {
-    platform::RgbImage image;
-    decode(bytes, 16384, image);
-    benchmark::DoNotOptimize(image.rgb.data());
+    DroppedRows rows;
+    benchmark::DoNotOptimize(decode(bytes, 16384, rows));
   }
 }
 BENCHMARK_CAPTURE(LibraryDecodeOnly, jpeg, WriteJpegFile, platform::DecodeJpeg)

@@ -21,7 +21,7 @@ image_formats="bmp dds jpg png tga tif pcx psd"
 all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_fuzzer
   start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer mpeg_fuzzer
   it_sample_fuzzer device3d_fuzzer net_frame_fuzzer net_message_fuzzer
-  ftp_replies_fuzzer x_file_fuzzer"
+  ftp_replies_fuzzer registry_store_fuzzer x_file_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -42,6 +42,7 @@ target_options() {
     source_fuzzer) echo "-dict=$root/fuzz/basic.dict -max_len=16384" ;;
     words_fuzzer) echo "-dict=$root/fuzz/ini.dict -max_len=32768" ;;
     ini_fuzzer | start_args_fuzzer) echo "-dict=$root/fuzz/ini.dict -max_len=8192" ;;
+    registry_store_fuzzer) echo "-max_len=8192" ;;
     dib_fuzzer | pack_fuzzer | it_sample_fuzzer | device3d_fuzzer) echo "-max_len=4096" ;;
     net_frame_fuzzer | net_message_fuzzer) echo "-max_len=4096" ;;
     program_file_fuzzer) echo "-max_len=16384" ;;

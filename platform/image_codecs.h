@@ -22,7 +22,7 @@ enum class CodecResult {
   WriteFailed,    // encoding failed
 };
 
-// Pixels three bytes each (red, green, blue), rows from the top, no padding.
+// Pixels three bytes each (red, green, blue), rows from the top, no padding (a TIFF file's).
 struct RgbImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;
@@ -31,16 +31,27 @@ struct RgbImage {
 // Fills row `y` of an image being encoded (width x 3 bytes).
 using RgbRowSource = std::function<void(int y, uint8_t* row)>;
 
+// Takes an image as it is decoded, a row at a time, so no whole decoded copy of it is kept: Start
+// once with its size (anything but Ok ends the decode with that result), then every row from the
+// top, width x 3 bytes, readable only during the call. After a failed decode the rows already
+// taken are meaningless.
+class RgbRowSink {
+ public:
+  virtual ~RgbRowSink() = default;
+  virtual CodecResult Start(int width, int height) = 0;
+  virtual void Row(int y, const uint8_t* rgb) = 0;
+};
+
 // PNG: every colour type and depth expanded to 8-bit RGB, alpha dropped; written as 8-bit RGB,
 // not interlaced. A side beyond `maxSide` is BadData (the library refuses it while reading).
 bool PngLibraryAvailable();
-CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbImage& out);
+CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbRowSink& rows);
 CodecResult EncodePng(int width, int height, const RgbRowSource& rows, std::string& file);
 
 // JPEG: three-component files only (grey and CMYK are Unsupported); written as baseline JPEG at
 // quality 100 with full-resolution colour.
 bool JpegLibraryAvailable();
-CodecResult DecodeJpeg(std::span<const uint8_t> file, int maxSide, RgbImage& out);
+CodecResult DecodeJpeg(std::span<const uint8_t> file, int maxSide, RgbRowSink& rows);
 CodecResult EncodeJpeg(int width, int height, const RgbRowSource& rows, std::string& file);
 
 // TIFF, read through libtiff's RGBA interface (every compression and layout it takes). A file it

@@ -62,6 +62,27 @@ ImageError SurfaceFromRgbRows(int width, int height, PixelFormat format, const u
   return ImageError::None;
 }
 
+SurfaceRowSink::~SurfaceRowSink() {
+  if (surface_ != nullptr) surface_->Release();
+}
+
+CodecResult SurfaceRowSink::Start(int width, int height) {
+  startError_ = CreateImageSurface(width, height, format_, surface_);
+  if (startError_ != ImageError::None) return CodecResult::BadData;
+  pack_ = RgbRowPackerFor(format_);
+  width_ = width;
+  return CodecResult::Ok;
+}
+
+ImageError SurfaceRowSink::Finish(CodecResult result, Surface*& out) {
+  out = nullptr;
+  if (startError_ != ImageError::None) return startError_;
+  if (result != CodecResult::Ok) return FromCodecResult(result);
+  out = surface_;
+  surface_ = nullptr;
+  return ImageError::None;
+}
+
 ImageError FromCodecResult(CodecResult result) {
   switch (result) {
     case CodecResult::Ok:

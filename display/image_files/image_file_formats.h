@@ -68,6 +68,27 @@ ImageError CreateImageSurface(int width, int height, platform::PixelFormat forma
 // A new surface as CreateImageSurface makes it, filled from `rgb`: 3 bytes a pixel, rows from the top.
 ImageError SurfaceFromRgbRows(int width, int height, platform::PixelFormat format, const uint8_t* rgb,
                               platform::Surface*& out);
+// The same from rows as a library decodes them, each packed into the surface as it comes: Start
+// makes the surface, Finish hands it over once the decode succeeded (and releases it otherwise).
+class SurfaceRowSink final : public platform::RgbRowSink {
+ public:
+  explicit SurfaceRowSink(platform::PixelFormat format) : format_(format) {}
+  SurfaceRowSink(const SurfaceRowSink&) = delete;
+  SurfaceRowSink& operator=(const SurfaceRowSink&) = delete;
+  ~SurfaceRowSink() override;
+  platform::CodecResult Start(int width, int height) override;
+  void Row(int y, const uint8_t* rgb) override { pack_(rgb, surface_->Row(y), width_); }
+  // The decode's `result` as the loader's error; the surface goes to `out` only on success.
+  ImageError Finish(platform::CodecResult result, platform::Surface*& out);
+
+ private:
+  using Packer = void (*)(const uint8_t* rgb, uint8_t* row, int width);
+  platform::PixelFormat format_;
+  platform::Surface* surface_ = nullptr;
+  Packer pack_ = nullptr;
+  int width_ = 0;
+  ImageError startError_ = ImageError::None;  // why Start made no surface
+};
 inline void PutRgb(platform::Surface& s, int x, int y, platform::Rgb c) {
   s.SetPixelAt(x, y, platform::PackRgb(s.Format(), c));
 }

@@ -10,10 +10,8 @@ bool IsJpegSignature(ImageBytes file) { return file.size() >= 4 && file[0] == 0x
 
 ImageError ReadJpegFile(ImageBytes file, PixelFormat format, Surface*& out) {
   if (!IsJpegSignature(file)) return ImageError::BadHeader;
-  RgbImage image;
-  if (ImageError error = FromCodecResult(DecodeJpeg(file, kMaxSurfaceSide, image)); error != ImageError::None)
-    return error;
-  return SurfaceFromRgbRows(image.width, image.height, format, image.rgb.data(), out);
+  SurfaceRowSink rows(format);
+  return rows.Finish(DecodeJpeg(file, kMaxSurfaceSide, rows), out);
 }
 
 ImageError WriteJpegFile(const Surface& surface, std::string& file) {

@@ -37,10 +37,8 @@ ImageError ReadPngFile(ImageBytes file, PixelFormat format, Surface*& out) {
   if (!PngLibraryAvailable()) return ImageError::NoLibrary;
   if (!IsPngSignature(file)) return ImageError::BadHeader;
   if (!ChunksFitTheFile(file)) return ImageError::BadData;
-  RgbImage image;
-  if (ImageError error = FromCodecResult(DecodePng(file, kMaxSurfaceSide, image)); error != ImageError::None)
-    return error;
-  return SurfaceFromRgbRows(image.width, image.height, format, image.rgb.data(), out);
+  SurfaceRowSink rows(format);
+  return rows.Finish(DecodePng(file, kMaxSurfaceSide, rows), out);
 }
 
 ImageError WritePngFile(const Surface& surface, std::string& file) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/display/blit_loops.h"
 #include "platform/display/display_backend.h"
@@ -36,14 +37,27 @@ constexpr uint8_t kRestoredMarker = 0xCD;
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 constexpr std::size_t kSmallPage = 4096;
 
+// Surfaces from this size up are made present at once and their mappings kept when released.
+constexpr std::size_t kBigSurface = std::size_t{256} << 10;
+
+std::size_t MappedLength(std::size_t bytes) { return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage; }
+
+void MakePagesPresent([[maybe_unused]] void* start, [[maybe_unused]] std::size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  // A kernel without it refuses the advice, and the pages come at their first touch instead.
+  madvise(start, length, MADV_POPULATE_WRITE);
+#endif
+}
+
 // A mapping of `bytes` below 2 GiB that starts on a 2 MiB boundary, its whole 2 MiB pieces
-// offered to the kernel as large pages, or null. A loaded picture or a big buffer is written all
-// over right after it is made; on a virtual machine each first touch of a 4 KiB page costs
-// several microseconds, one large page about as much as one small one. Only the `bytes` rounded
-// to small pages stay mapped, so FreePixels unmaps it as any other, and no memory beyond the
-// surface's is committed.
+// offered to the kernel as large pages, and its pages made present at once, or null. A loaded
+// picture or a big buffer is written all over right after it is made; on a virtual machine each
+// first touch of a 4 KiB page costs several microseconds, one large page about as much as one
+// small one, and pages made present in one call less than pages touched one by one. Only the
+// `bytes` rounded to small pages stay mapped, so FreePixels unmaps it as any other, and no memory
+// beyond the surface's is committed.
 void* MapOnLargePages(std::size_t bytes) {
-  const std::size_t length = (bytes + kSmallPage - 1) / kSmallPage * kSmallPage;
+  const std::size_t length = MappedLength(bytes);
   void* p = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
   if (p == MAP_FAILED) return nullptr;
@@ -53,16 +67,68 @@ void* MapOnLargePages(std::size_t bytes) {
   if (aligned > start) munmap(p, aligned - start);
   if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
   madvise(reinterpret_cast<void*>(aligned), length / kLargePage * kLargePage, MADV_HUGEPAGE);
+  MakePagesPresent(reinterpret_cast<void*>(aligned), length);
   return reinterpret_cast<void*>(aligned);
+}
+
+// The mappings of the last big surfaces released, kept (a few, with a bound on their bytes)
+// for the next big surfaces: a mapping whose pages are present costs a clear, a new one the first
+// touch of every page, several times more. A program that loads a picture over one of the same
+// size, or makes and drops a work surface per frame, takes the same pages again.
+struct KeptMapping {
+  uint8_t* bits;
+  std::size_t length;
+};
+constexpr std::size_t kMostKeptMappings = 8;
+constexpr std::size_t kMostKeptBytes = std::size_t{48} << 20;
+std::vector<KeptMapping> gKeptMappings;
+
+std::size_t KeptBytes() {
+  std::size_t total = 0;
+  for (const KeptMapping& kept : gKeptMappings) total += kept.length;
+  return total;
+}
+
+// A kept mapping of at least `length` bytes cut down to `length`, or null. The smallest that fits
+// is taken, so a small surface does not use up a big one's pages.
+uint8_t* TakeKeptMapping(std::size_t length) {
+  auto best = gKeptMappings.end();
+  for (auto kept = gKeptMappings.begin(); kept != gKeptMappings.end(); ++kept) {
+    if (kept->length >= length && (best == gKeptMappings.end() || kept->length < best->length)) best = kept;
+  }
+  if (best == gKeptMappings.end()) return nullptr;
+  const KeptMapping taken = *best;
+  gKeptMappings.erase(best);
+  if (taken.length > length) munmap(taken.bits + length, taken.length - length);
+  return taken.bits;
+}
+
+// Keeps a released mapping when there is room for it; true when it was kept.
+bool KeepMapping(uint8_t* bits, std::size_t length) {
+  if (length < kBigSurface || length > kMostKeptBytes) return false;
+  while (!gKeptMappings.empty() &&
+         (gKeptMappings.size() >= kMostKeptMappings || KeptBytes() + length > kMostKeptBytes)) {
+    munmap(gKeptMappings.front().bits, gKeptMappings.front().length);  // the oldest goes first
+    gKeptMappings.erase(gKeptMappings.begin());
+  }
+  gKeptMappings.push_back({bits, length});
+  return true;
 }
 #endif
 
 // Surface memory lies below 2 GiB, so programs that take the address of a locked surface get a
 // value that fits in 32 bits. Sanitizer builds use the heap instead, where overruns are caught.
+// The memory comes zeroed either way.
 uint8_t* AllocatePixels(std::size_t bytes) {
 #ifdef QM_SURFACES_ON_HEAP
   return new (std::nothrow) uint8_t[bytes]();
 #else
+  if (bytes >= kBigSurface) {
+    if (uint8_t* kept = TakeKeptMapping(MappedLength(bytes))) {
+      std::memset(kept, 0, MappedLength(bytes));
+      return kept;
+    }
+  }
   if (bytes >= kLargePage) {
     if (void* large = MapOnLargePages(bytes)) return static_cast<uint8_t*>(large);
   }
@@ -70,7 +136,9 @@ uint8_t* AllocatePixels(std::size_t bytes) {
   if (p == MAP_FAILED) {
     p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   }
-  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  if (p == MAP_FAILED) return nullptr;
+  if (bytes >= kBigSurface) MakePagesPresent(p, bytes);
+  return static_cast<uint8_t*>(p);
 #endif
 }
 
@@ -80,7 +148,7 @@ void FreePixels(uint8_t* bits, std::size_t bytes) {
   (void)bytes;
   delete[] bits;
 #else
-  munmap(bits, bytes);
+  if (!KeepMapping(bits, MappedLength(bytes))) munmap(bits, bytes);
 #endif
 }
 

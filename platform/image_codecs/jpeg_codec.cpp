@@ -2,6 +2,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -62,8 +63,10 @@ void UseErrors(jpeg_common_struct& info, JpegErrors& errors) {
   errors.manager.emit_message = Silent;
 }
 
-CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, int maxSide,
-                   RgbImage& image) {
+// Decodes into `rows` through `row`, a buffer the caller owns: the library's errors jump out of
+// here, past anything this function would have to free.
+CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, int maxSide, RgbRowSink& rows,
+                   std::vector<uint8_t>& row) {
   Jpeg().jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
   Jpeg().jpeg_read_header(&info, TRUE);
   if (info.num_components != 3 || info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
@@ -75,12 +78,17 @@ CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, 
   }
   info.out_color_space = JCS_RGB;
   Jpeg().jpeg_start_decompress(&info);
-  image.width = static_cast<int>(info.output_width), image.height = static_cast<int>(info.output_height);
-  std::size_t stride = std::size_t{info.output_width} * 3;
-  image.rgb.assign(stride * info.output_height, 0);
+  if (CodecResult started =
+          rows.Start(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+      started != CodecResult::Ok) {
+    return started;
+  }
+  row.resize(std::size_t{info.output_width} * 3);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = &image.rgb[stride * info.output_scanline];
-    Jpeg().jpeg_read_scanlines(&info, &row, 1);
+    const int y = static_cast<int>(info.output_scanline);
+    JSAMPROW rowPointer = row.data();
+    if (Jpeg().jpeg_read_scanlines(&info, &rowPointer, 1) != 1) return CodecResult::BadData;
+    rows.Row(y, row.data());
   }
   Jpeg().jpeg_finish_decompress(&info);
   return CodecResult::Ok;
@@ -90,15 +98,16 @@ CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, 
 
 bool JpegLibraryAvailable() { return gJpegLibrary.Load() != nullptr; }
 
-CodecResult DecodeJpeg(std::span<const uint8_t> file, int maxSide, RgbImage& out) {
+CodecResult DecodeJpeg(std::span<const uint8_t> file, int maxSide, RgbRowSink& rows) {
   if (!JpegLibraryAvailable()) return CodecResult::NoLibrary;
+  std::vector<uint8_t> row;
   jpeg_decompress_struct info{};
   JpegErrors errors;
   UseErrors(*reinterpret_cast<jpeg_common_struct*>(&info), errors);
   CodecResult result = CodecResult::BadData;
   if (setjmp(errors.back) == 0) {
     Jpeg().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
-    result = Decode(info, file, maxSide, out);
+    result = Decode(info, file, maxSide, rows, row);
   }
   Jpeg().jpeg_destroy_decompress(&info);
   return result;

@@ -24,6 +24,7 @@ namespace {
   X(png_longjmp)                \
   X(png_read_image)             \
   X(png_read_info)              \
+  X(png_read_row)               \
   X(png_read_update_info)       \
   X(png_set_IHDR)               \
   X(png_set_expand)             \
@@ -78,11 +79,17 @@ void Silent(png_structp, png_const_charp) {}
   std::abort();  // never reached: the library's jump does not return
 }
 
-// Decodes into `image` through the row pointers `rows`; sizes checked before anything is
-// allocated. The library's errors jump out of here, so everything it allocates belongs to the
-// caller.
-CodecResult Decode(png_structp png, png_infop info, PngSource& source, int maxSide, RgbImage& image,
-                   std::vector<png_bytep>& rows) {
+// Buffers the caller owns, so that the library's errors, which jump out of Decode, leave nothing
+// unfreed.
+struct PngBuffers {
+  std::vector<uint8_t> pixels;  // one row, or the whole image while it is interlaced
+  std::vector<png_bytep> rows;
+};
+
+// Decodes into `sink`, a row at a time; an interlaced image, whose passes revisit every row, is
+// decoded whole first. Sizes are checked before anything is allocated.
+CodecResult Decode(png_structp png, png_infop info, PngSource& source, int maxSide, RgbRowSink& sink,
+                   PngBuffers& buffers) {
   Png().png_set_read_fn(png, &source, ReadFromBytes);
   Png().png_set_user_limits(png, static_cast<png_uint_32>(maxSide), static_cast<png_uint_32>(maxSide));
   Png().png_read_info(png, info);
@@ -93,14 +100,25 @@ CodecResult Decode(png_structp png, png_infop info, PngSource& source, int maxSi
   Png().png_set_scale_16(png);  // 16-bit samples rounded to 8 bits
   Png().png_set_strip_alpha(png);
   Png().png_set_gray_to_rgb(png);
-  Png().png_set_interlace_handling(png);
+  const int passes = Png().png_set_interlace_handling(png);
   Png().png_read_update_info(png, info);
-  if (Png().png_get_rowbytes(png, info) != std::size_t{w} * 3) return CodecResult::Unsupported;
-  image.width = static_cast<int>(w), image.height = static_cast<int>(h);
-  image.rgb.assign(std::size_t{w} * 3 * h, 0);
-  rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = &image.rgb[std::size_t{y} * w * 3];
-  Png().png_read_image(png, rows.data());
+  const std::size_t stride = std::size_t{w} * 3;
+  if (Png().png_get_rowbytes(png, info) != stride) return CodecResult::Unsupported;
+  if (CodecResult started = sink.Start(static_cast<int>(w), static_cast<int>(h)); started != CodecResult::Ok)
+    return started;
+  if (passes <= 1) {
+    buffers.pixels.resize(stride);
+    for (png_uint_32 y = 0; y < h; ++y) {
+      Png().png_read_row(png, buffers.pixels.data(), nullptr);
+      sink.Row(static_cast<int>(y), buffers.pixels.data());
+    }
+    return CodecResult::Ok;
+  }
+  buffers.pixels.resize(stride * h);
+  buffers.rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) buffers.rows[y] = &buffers.pixels[stride * y];
+  Png().png_read_image(png, buffers.rows.data());
+  for (png_uint_32 y = 0; y < h; ++y) sink.Row(static_cast<int>(y), buffers.rows[y]);
   return CodecResult::Ok;
 }
 
@@ -108,7 +126,7 @@ CodecResult Decode(png_structp png, png_infop info, PngSource& source, int maxSi
 
 bool PngLibraryAvailable() { return gPngLibrary.Load() != nullptr; }
 
-CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbImage& out) {
+CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbRowSink& rows) {
   if (!PngLibraryAvailable()) return CodecResult::NoLibrary;
   png_structp png = Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, Silent);
   png_infop info = png ? Png().png_create_info_struct(png) : nullptr;
@@ -117,9 +135,9 @@ CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbImage& out)
     return CodecResult::OutOfMemory;
   }
   PngSource source{file, 0};
-  std::vector<png_bytep> rows;
+  PngBuffers buffers;
   CodecResult result = CodecResult::BadData;
-  if (setjmp(JumpBuffer(png)) == 0) result = Decode(png, info, source, maxSide, out, rows);
+  if (setjmp(JumpBuffer(png)) == 0) result = Decode(png, info, source, maxSide, rows, buffers);
   Png().png_destroy_read_struct(&png, &info, nullptr);
   return result;
 }

@@ -391,6 +391,33 @@ TEST(SurfaceCreation, DescriptionsAreChecked) {
   }
 }
 
+// Big surfaces may take the memory of big ones released before them: whatever those held, a new
+// surface starts all zero, whether it takes the whole of the old memory or a part.
+TEST(SurfaceCreation, NewBigSurfacesAreZeroAfterWrittenOnesWereReleased) {
+  struct Case {
+    int width, height;
+    PixelFormat format;
+  };
+  const Case cases[] = {
+      {1024, 768, PixelFormat::X8R8G8B8},                                       // large pages
+      {1024, 768, PixelFormat::X8R8G8B8},                                       // the same size again
+      {1024, 768, PixelFormat::R5G6B5},                                         // a part of one
+      {640, 480, PixelFormat::R5G6B5},    {1024, 1024, PixelFormat::X8R8G8B8},  // more than any released one
+  };
+  for (const Case& c : cases) {
+    Surface* s = nullptr;
+    ASSERT_EQ(Surface::Create({c.width, c.height, c.format}, s), DisplayResult::Ok);
+    bool zero = true;
+    for (int y = 0; y < s->Height(); ++y) {
+      const uint8_t* row = s->Row(y);
+      zero = zero && std::all_of(row, row + s->Pitch(), [](uint8_t b) { return b == 0; });
+    }
+    EXPECT_TRUE(zero) << c.width << "x" << c.height;
+    for (int y = 0; y < s->Height(); ++y) std::fill_n(s->Row(y), s->Pitch(), uint8_t{0xA5});
+    s->Release();
+  }
+}
+
 TEST(SurfaceCreation, MipChainsHalveDownToOnePixel) {
   Surface* s = nullptr;
   ASSERT_EQ(Surface::Create({16, 4, PixelFormat::X8R8G8B8, kCapsTexture | kCapsMipMap, 5}, s),

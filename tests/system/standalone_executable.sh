@@ -40,6 +40,19 @@ printf 'dim a(3)\r\na(5) = 2\r\n' > bounds.qma
 ./bounds > /dev/null 2> error.txt; check "runtime error: status" 1 $?
 grep -q "Runtime Error : " error.txt; check "runtime error: text" 0 $?
 
+# EXIT PROMPT: the built game shows its box when it ends, after any error's box (headless the
+# boxes go to stderr as "caption: text"); a game ending without one shows nothing.
+printf 'exit prompt "Thanks for playing", "Goodbye"\r\nprint 1\r\nend\r\n' > prompt.qma
+"$quillmoor" -b prompt prompt.qma; check "-b prompt: status" 0 $?
+./prompt > /dev/null 2> prompt.txt; check "exit prompt: status" 0 $?
+check "exit prompt: the box" "Goodbye: Thanks for playing" "$(cat prompt.txt)"
+printf 'exit prompt "Bye", "Game"\r\ndim a(3)\r\na(5) = 2\r\n' > prompt_error.qma
+"$quillmoor" -b prompt_error prompt_error.qma; check "-b prompt_error: status" 0 $?
+./prompt_error > /dev/null 2> prompt_error.txt; check "exit prompt after an error: status" 1 $?
+check "exit prompt after an error: the boxes in order" "Game: Bye" "$(tail -1 prompt_error.txt)"
+grep -q "Runtime Error : " prompt_error.txt; check "exit prompt after an error: the error first" 0 $?
+./game > /dev/null 2> no_prompt.txt; check "no exit prompt: nothing on stderr" "" "$(cat no_prompt.txt)"
+
 # -f: a program drawing its packed picture and saving the screen, built in one folder, copied
 # alone into another and run there, writes the picture's pixels.
 mkdir -p "$work/f/gfx" "$work/elsewhere" && cd "$work/f"
