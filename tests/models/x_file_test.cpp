@@ -308,6 +308,28 @@ Vector v { 1, 2, 3 }  // integers where floats belong
   EXPECT_EQ(byGuid.Resolve(byGuid.Objects().back().Children()[0]), &byGuid.Objects()[0]);
 }
 
+// A binary string ends with its separator as a 32-bit word, as a 16-bit token, or with none before
+// the next token: each reads as the same string, and nothing after it is lost.
+TEST(XFile, BinaryStringsEndAnyOfThreeWays) {
+  for (const std::string& terminator :
+       {std::string("\x14\x00\x00\x00", 4), std::string("\x13\x00", 2), std::string()}) {
+    std::string file = "xof 0302bin 0032";
+    testing::PutU16(file, 1);
+    testing::PutU32(file, 15);
+    file += "TextureFilename";
+    testing::PutU16(file, 10);
+    testing::PutU16(file, 2);
+    testing::PutU32(file, 7);
+    file += "tex.bmp" + terminator;
+    testing::PutU16(file, 11);
+    XFile parsed;
+    ASSERT_EQ(Parse(file, parsed), XFileError::None) << terminator.size();
+    ASSERT_EQ(parsed.Objects().size(), 1u);
+    XBlockReader reader(parsed.Objects()[0].Data());
+    EXPECT_EQ(reader.String(), "tex.bmp");
+  }
+}
+
 // Broken and hostile files are refused whole, with the reason; none reads outside its bytes
 // (the sanitiser builds check that).
 TEST(XFile, BrokenFilesAreRefused) {
