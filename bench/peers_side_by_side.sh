@@ -3,7 +3,9 @@
 # LuaJIT with its JIT off (its plain interpreter, `luajit -joff`), brandy and yabasic when they are
 # installed, interleaved in one run on one machine.
 #   bench/peers_side_by_side.sh BUILD_DIR [ROUNDS] [STARTS]
-# (BENCH_PEERS names the workloads' folder when it is not ../shared/bench-peers beside the checkout.)
+# (BENCH_PEERS names the workloads' folder when it is not ../shared/bench-peers beside the checkout.
+# BENCH_BEFORE names a second build, or a copy of its quillmoor with its lang/ folder, that runs
+# as the peer qm-before in the same rounds: a change measured before and after in one run.)
 # Every round runs each workload once on each peer, so all peers see the same machine load. Each
 # run's result is checked (a wrong result stops the script), then the script prints per workload
 # the median CPU seconds (user + system) of ROUNDS runs (5 by default), each peer's ratio to Lua,
@@ -35,6 +37,10 @@ declare -A qmPrinted=([intloop]=250493 [floatmath]=469512 [fib]=7856720 [arrays]
 names=(lua5.4 quillmoor)
 declare -A runner=([lua5.4]="lua5.4 $peers/lua/%s.lua"
                    [quillmoor]="env QUILLMOOR_HEADLESS=1 $quillmoor -x $peers/qm/%s.qma")
+if [[ -n ${BENCH_BEFORE:-} ]]; then
+  names+=(qm-before)
+  runner[qm-before]="env QUILLMOOR_HEADLESS=1 $(cd "$BENCH_BEFORE" && pwd)/quillmoor -x $peers/qm/%s.qma"
+fi
 if command -v luajit > /dev/null; then
   names+=(luajit-joff)
   runner[luajit-joff]="luajit -joff $peers/lua/%s.lua"
@@ -68,7 +74,7 @@ for ((r = 0; r < rounds; ++r)); do
   for name in "${workloads[@]}"; do
     for peer in "${names[@]}"; do
       expected=${printed[$name]}
-      [[ $peer == quillmoor ]] && expected=${qmPrinted[$name]}
+      [[ $peer == quillmoor || $peer == qm-before ]] && expected=${qmPrinted[$name]}
       # shellcheck disable=SC2086,SC2059  # the runner is a command line with a %s for the name
       times[$peer.$name]+="$(cpu_seconds "$expected" $(printf "${runner[$peer]}" "$name")) "
     done
@@ -107,6 +113,8 @@ python3 - "$starts" <<PY
 import os, statistics, subprocess, sys, time
 starts = int(sys.argv[1])
 commands = {"quillmoor": ["$quillmoor", "-x", "empty.qma"], "lua5.4": ["lua5.4", "-e", ""]}
+if "${BENCH_BEFORE:-}":
+    commands["qm-before"] = ["$(cd "${BENCH_BEFORE:-.}" && pwd)/quillmoor", "-x", "empty.qma"]
 environment = dict(os.environ, QUILLMOOR_HEADLESS="1")
 wall = {name: [] for name in commands}
 cpu = {name: [] for name in commands}

@@ -20,6 +20,7 @@ void ReadDevicesWhenStale();
 
 extern const CommandFamily kFileSystemFamily;  // cmd_file_system.cpp
 extern const CommandFamily kNetFamily;         // cmd_net.cpp
+extern const CommandFamily kNetMediaFamily;    // cmd_net_media.cpp
 // The net system destroyed and the current net message freed (each run's start and end).
 void EndNetForRun();
 extern const CommandFamily kFtpFamily;  // cmd_ftp.cpp

@@ -70,14 +70,14 @@ class FtpNetServices : public NetServices {
 
 FtpNetServices gNetServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily,   &kFontChecklistFamily,
-                                                &kChecklistFamily,    &kJoystickFamily,
-                                                &kFileSystemFamily,   &kNetFamily,
-                                                &kFtpFamily,          &kDllFamily,
-                                                &kOpenFileFamily,     &kFileBlockFamily,
-                                                &kArrayFileFamily,    &kMemblockFamily,
-                                                &kSystemFlagFamily,   &kClipboardRegistryFamily,
-                                                &kControlDeviceFamily};
+constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily,    &kFontChecklistFamily,
+                                                &kChecklistFamily,     &kJoystickFamily,
+                                                &kFileSystemFamily,    &kNetFamily,
+                                                &kFtpFamily,           &kDllFamily,
+                                                &kOpenFileFamily,      &kFileBlockFamily,
+                                                &kArrayFileFamily,     &kMemblockFamily,
+                                                &kSystemFlagFamily,    &kClipboardRegistryFamily,
+                                                &kControlDeviceFamily, &kNetMediaFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }

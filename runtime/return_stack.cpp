@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "runtime/command_dispatch.h"
 #include "runtime/control_flow.h"
 #include "runtime/program_image.h"
+#include "runtime/program_verifier.h"
 #include "runtime/value_text.h"
 
 namespace qm {
@@ -141,19 +143,43 @@ int32_t OperandsOfWritesFirst(int32_t command) {
   return signature != nullptr ? static_cast<int32_t>(std::strlen(signature)) : 0;
 }
 
-// Which of the callee's temporaries `listed` the caller can read after the call returns to
-// `returnWord` before writing them: those a return must put back. The result cell is written by
-// the return itself. From the return word the walk follows commands that only compute and
-// write their first operand; a temporary one of them reads is needed, one it writes first is
-// not, and every temporary still undecided where the walk stops (any other command) is needed.
-// A temporary that is not put back holds the callee's value only until the caller overwrites it,
-// with nothing between that could read it: the values the program can see are unchanged.
-std::vector<bool> TemporariesNeededAfter(int32_t returnWord, const ValueCell* resultCell,
-                                         const std::vector<int32_t>& listed) {
+// The cells a call from the running program reads and writes, as the walk below sees it: it
+// reads its arguments, writes its result at its return, and leaves every other cell of the
+// caller as the walk would find it. That holds because the call saves and puts back the caller's
+// variables and its callee's temporaries that the code after it needs (its own list, made by this
+// walk from its return word, or all of them), and whatever it leaves out is written there before
+// it is read, as the walk, going on past it, sees for itself. Returns the words the call takes, or
+// 0 for a call whose operands it cannot follow.
+int32_t WalkCall(int32_t index, const std::function<void(const ValueCell*, bool)>& decide) {
+  const int32_t* words = Interpreter.words;
+  if (static_cast<uint32_t>(index) + 4 >= Interpreter.wordCount) return 0;
+  CellKind kind;
+  const ValueCell* countCell = OperandCell(words[index + 3], kind);
+  if (countCell == nullptr || kind != CellKind::Integer) return 0;
+  const int32_t count = countCell->i;
+  if (count < 0 || count > kMaxCallArguments ||
+      static_cast<uint32_t>(index + 4 + count) >= Interpreter.wordCount)
+    return 0;
+  for (int32_t k = 0; k < count; ++k) decide(OperandCell(words[index + 4 + k], kind), true);
+  decide(OperandCell(words[index + 2], kind), false);
+  return 4 + count;
+}
+
+// Which of the cells `listed` (the callee's temporaries, the caller's variables) the caller can
+// read after the call returns to `returnWord` before writing them: those a return must put back.
+// The result cell is written by the return itself. From the return word the walk follows commands
+// that only compute and write their first operand, and calls (WalkCall); a cell one of them reads
+// is needed, one it writes first is not, and every cell still undecided where the walk stops (any
+// other command: a jump, a return, anything that could stop the program) is needed. A cell that
+// is not put back holds the callee's value only until the caller overwrites it, with nothing
+// between that could read it: the values the program can see are unchanged, and a function ends
+// with every variable as it would be had all been put back.
+std::vector<bool> CellsNeededAfter(int32_t returnWord, const ValueCell* resultCell,
+                                   const std::vector<int32_t>& listed) {
   const ValueCell* cells = Interpreter.cells;
   std::vector<bool> needed(listed.size(), false), decided(listed.size(), false);
   for (size_t t = 0; t < listed.size(); ++t) decided[t] = cells + listed[t] == resultCell;
-  const auto decide = [&](const ValueCell* cell, bool read) {
+  const std::function<void(const ValueCell*, bool)> decide = [&](const ValueCell* cell, bool read) {
     for (size_t t = 0; t < listed.size(); ++t) {
       if (!decided[t] && cells + listed[t] == cell) {
         decided[t] = true;
@@ -164,6 +190,12 @@ std::vector<bool> TemporariesNeededAfter(int32_t returnWord, const ValueCell* re
   int32_t index = returnWord;
   for (int32_t walked = 0; walked < kLongestWalk && index >= 0; ++walked) {
     if (static_cast<uint32_t>(index) >= Interpreter.wordCount) break;
+    if (Interpreter.words[index] == kCmdFunction) {
+      const int32_t taken = WalkCall(index, decide);
+      if (taken == 0) break;
+      index += taken;
+      continue;
+    }
     const int32_t operands = OperandsOfWritesFirst(Interpreter.words[index]);
     if (operands == 0 || static_cast<uint32_t>(index + operands) >= Interpreter.wordCount) break;
     const Pc at = DecodedAt(index);
@@ -189,19 +221,21 @@ const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, in
       FlatLists()[{plans.imageGeneration, callerScope, calleeScope, returnWord}];
   if (owned == nullptr) {
     owned = std::make_unique<OwnedFlatList>();
-    std::vector<int32_t> temporaries;
+    std::vector<int32_t> listed;
     for (int t = 0; t < 2; ++t) {
       for (int32_t i = 0; i < callee.temporaries.count[static_cast<size_t>(t)]; ++i) {
-        temporaries.push_back(kTemporaryCellBase[t] + callee.temporaryWindow + i);
+        listed.push_back(kTemporaryCellBase[t] + callee.temporaryWindow + i);
       }
     }
-    const std::vector<bool> needed = TemporariesNeededAfter(returnWord, resultCell, temporaries);
-    for (size_t t = 0; t < temporaries.size(); ++t) {
-      if (needed[t]) owned->cells.push_back(temporaries[t]);
+    const size_t temporaries = listed.size();
+    listed.insert(listed.end(), plans.cells.begin() + caller.numbersBegin,
+                  plans.cells.begin() + caller.numbersEnd);
+    const std::vector<bool> needed = CellsNeededAfter(returnWord, resultCell, listed);
+    for (size_t t = 0; t < listed.size(); ++t) {
+      if (t == temporaries) owned->list.temporaries = static_cast<uint32_t>(owned->cells.size());
+      if (needed[t]) owned->cells.push_back(listed[t]);
     }
-    owned->list.temporaries = static_cast<uint32_t>(owned->cells.size());
-    owned->cells.insert(owned->cells.end(), plans.cells.begin() + caller.numbersBegin,
-                        plans.cells.begin() + caller.numbersEnd);
+    if (temporaries == listed.size()) owned->list.temporaries = static_cast<uint32_t>(owned->cells.size());
     owned->list.count = static_cast<uint32_t>(owned->cells.size());
     owned->list.cells = owned->cells.data();
   }

@@ -40,6 +40,7 @@
   X(GetClipboardText)         \
   X(ShowSimpleMessageBox)     \
   X(SetWindowFullscreen)      \
+  X(GetDisplayBounds)         \
   X(GetWindowPosition)        \
   X(CaptureMouse)             \
   X(GetRenderer)              \

@@ -185,6 +185,44 @@ TEST_F(ControlFlowTest, ATemporaryReadLaterAfterTheReturnIsKeptByTheCall) {
   EXPECT_EQ(Int(result), 30);  // 10 + 8 + 6 + 4 + 2
 }
 
+// function f(n) : r = n : if n > 1 : a = f(n - 1) : b = f(n - 2) : r = a + b + x : endif
+// : endfunction r, with x = n * 10 set before the first call or between the two. A variable the
+// code after a call writes before it reads it need not be put back by that call; x, read only
+// after the second call, must be put back by every call it lives across, the first one included
+// even though another call stands between its return and the read.
+TEST_F(ControlFlowTest, AVariableReadOnlyAfterALaterCallIsKeptByEveryCallBefore) {
+  for (const bool setBetween : {false, true}) {
+    for (auto [argument, expected] : {std::pair{2, 21}, std::pair{5, 215}}) {
+      ImageBuilder b;
+      const int32_t result = b.IntVariable();
+      const int32_t call = EmitMainProgramCall(b, result, {b.IntLiteral(argument)});
+      const int16_t scope = 1;
+      const int32_t n = b.IntVariable(scope), r = b.IntVariable(scope), a = b.IntVariable(scope),
+                    c = b.IntVariable(scope), x = b.IntVariable(scope);
+      const int32_t entry = EmitFunctionHeader(b, {n}, scope);
+      b.Patch(call + 1, ImageBuilder::WordAddress(entry));
+      auto t = [](int32_t k) { return ImageBuilder::IntTemp(50 + k); };
+      if (!setBetween) b.Command(kOpMulLLL, {x, n, b.IntLiteral(10)});
+      b.Command(kOpAssignLL, {r, n});
+      b.Command(kOpGreaterLLL, {t(0), n, b.IntLiteral(1)});
+      const int32_t test = b.Command(kCmdIf, {t(0), 0});
+      b.Command(kOpSubLLL, {t(0), n, b.IntLiteral(1)});
+      EmitCall(b, entry, t(1), {t(0)});
+      b.Command(kOpAssignLL, {a, t(1)});
+      if (setBetween) b.Command(kOpMulLLL, {x, n, b.IntLiteral(10)});
+      b.Command(kOpSubLLL, {t(0), n, b.IntLiteral(2)});
+      EmitCall(b, entry, t(1), {t(0)});
+      b.Command(kOpAssignLL, {c, t(1)});
+      b.Command(kOpAddLLL, {t(2), a, c});
+      b.Command(kOpAddLLL, {r, t(2), x});
+      b.Patch(test + 2, ImageBuilder::WordAddress(b.Here()));
+      b.Command(kCmdEndfunctionL, {r});
+      ASSERT_EQ(Run(b), 0) << argument;
+      EXPECT_EQ(Int(result), expected) << argument << (setBetween ? " (x set between the calls)" : "");
+    }
+  }
+}
+
 TEST_F(ControlFlowTest, FunctionsOfHighScopesShareTheLastTemporaryWindow) {
   // function a() : endfunction b(1) + b(2)   (scope 20)
   // function b(k) : endfunction k * 10 + 1   (scope 21)

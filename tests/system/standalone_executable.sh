@@ -22,8 +22,11 @@ mkdir "$work/b" && cd "$work/b"
 printf 'print 6 * 7\r\nend\r\n' > answer.qma
 "$quillmoor" -b game answer.qma; check "-b: status" 0 $?
 check "-b: log" "$built" "$(cat QMCompile.log)"
-r=$(size "$runtime")
-cmp -s -n "$r" game "$runtime"; check "-b: starts with quillmoor-run's bytes" 0 $?
+# The runtime's bytes are quillmoor-run's without their debug information.
+strip --strip-debug -o "$work/runtime-image" "$runtime"
+r=$(size "$work/runtime-image")
+cmp -s -n "$r" game "$work/runtime-image"; check "-b: starts with quillmoor-run's bytes, debug information stripped" 0 $?
+check "-b: no debug sections" 0 "$(readelf -S game | grep -c '\.debug_')"
 readelf -h game > /dev/null; check "-b: readelf reads its header" 0 $?
 [ -x game ]; check "-b: executable" 0 $?
 l=$(u32 game "$r")
@@ -33,6 +36,15 @@ check "-b: trailer R" "$r" "$(u32 game $(($(size game) - 4)))"
 check "-b: run prints" "42" "$(./game)"
 "$runtime" > /dev/null 2> refused.txt; check "quillmoor-run without a pack: status" 2 $?
 grep -q "holds no program" refused.txt; check "quillmoor-run without a pack: message" 0 $?
+
+# strip, objcopy and install -s cut off the pack: the game says so and runs nothing.
+for cut in "strip" "strip --strip-debug" "objcopy" "install -s"; do
+  if [ "$cut" = "install -s" ]; then install -s game cut-game; else cp game cut-game && $cut cut-game; fi
+  ./cut-game > cut.out 2> cut.txt; check "$cut: status" 2 $?
+  check "$cut: nothing printed" "" "$(cat cut.out)"
+  grep -q "strip, objcopy and install -s cut off" cut.txt; check "$cut: message" 0 $?
+  rm -f cut-game
+done
 
 # A runtime error ends a built game with status 1 and the error's English text.
 printf 'dim a(3)\r\na(5) = 2\r\n' > bounds.qma
