@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "platform/byte_reader.h"
+
 namespace qm {
 namespace {
 
@@ -161,8 +163,20 @@ const char* XFileErrorText(XFileError error) {
       return "nesting or counts beyond what the file can hold";
     case XFileError::NoLibrary:
       return "zlib cannot be opened";
+    case XFileError::Unreadable:
+      return "the file cannot be read";
   }
   return "unknown error";
+}
+
+XFileError XFile::Load(const std::string& path, XFile& out, std::string* why) {
+  const platform::FileBytes file = platform::ReadWholeFile(path, kMaxXFileBytes);
+  if (!file.Ok()) {
+    out = XFile{};
+    if (why) *why = platform::DescribeReadFailure(file, kMaxXFileBytes);
+    return XFileError::Unreadable;
+  }
+  return Parse(file.bytes, out, why);
 }
 
 const XObject* XFile::Resolve(const XObject& reference) const {

@@ -14,6 +14,7 @@
 // its resolution.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -114,17 +115,23 @@ enum class XFileError {
   Mismatch,        // a data object's values do not fit its template
   TooLarge,        // nesting deeper, or counts larger, than the limits and the bytes allow
   NoLibrary,       // compressed files need zlib, which cannot be opened
+  Unreadable,      // the file is missing, no regular file, too large, or cannot be read
 };
 const char* XFileErrorText(XFileError error);
 
 // The deepest nesting of data objects (and of template members) read.
 inline constexpr int kMaxXNesting = 256;
+// The largest .x file read, and the largest a compressed one may inflate to: far beyond any model
+// of this system, while what the objects of a hostile file of that size take stays bounded.
+inline constexpr std::size_t kMaxXFileBytes = std::size_t{64} << 20;
 
 class XFile {
  public:
   // Reads the whole file from its bytes. On failure `out` holds nothing and `why` (when given)
   // says what broke and where.
   static XFileError Parse(std::string_view bytes, XFile& out, std::string* why = nullptr);
+  // Reads the file at the host path `path` (at most kMaxXFileBytes) and parses it.
+  static XFileError Load(const std::string& path, XFile& out, std::string* why = nullptr);
 
   XFileFormat Format() const { return format_; }
   int FloatBits() const { return floatBits_; }

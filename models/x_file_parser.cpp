@@ -1,7 +1,7 @@
 // The parser of .x files over the tokens of either form: template declarations, data objects
 // matched member by member against their templates, child objects and references.
 #include <algorithm>
-#include <map>
+#include <utility>
 
 #include "models/x_file.h"
 #include "models/x_file_templates.h"
@@ -47,7 +47,7 @@ class XFileParser {
       const XToken& token = lexer_.Peek();
       if (token.kind == XTokenKind::End) break;
       if (token.kind == XTokenKind::Name && SameWord(token.text, "template")) {
-        lexer_.Take();
+        lexer_.Skip();
         ParseTemplate();
       } else if (token.kind == XTokenKind::Name) {
         XObject object;
@@ -67,6 +67,8 @@ class XFileParser {
   const XTemplateSet& Declared() const { return declared_; }
 
  private:
+  using Named = std::vector<std::pair<const std::string*, uint32_t>>;
+
   bool Ok() const { return error_ == XFileError::None && lexer_.Error() == XFileError::None; }
 
   bool Fail(XFileError error, const std::string& text) {
@@ -81,7 +83,7 @@ class XFileParser {
   bool Expect(XTokenKind kind, const char* what) {
     const XToken& token = lexer_.Peek();
     if (token.kind == kind) {
-      lexer_.Take();
+      lexer_.Skip();
       return true;
     }
     return Fail(token.kind == XTokenKind::End ? XFileError::Truncated : XFileError::Syntax,
@@ -89,7 +91,7 @@ class XFileParser {
   }
 
   void SkipSeparators() {
-    while (IsSeparator(lexer_.Peek().kind)) lexer_.Take();
+    while (IsSeparator(lexer_.Peek().kind)) lexer_.Skip();
   }
 
   const XTemplate* FindTemplate(std::string_view name) const {
@@ -113,12 +115,12 @@ class XFileParser {
       SkipSeparators();
       const XToken& token = lexer_.Peek();
       if (token.kind == XTokenKind::CBrace) {
-        lexer_.Take();
+        lexer_.Skip();
         declared_.Add(std::move(declared));
         return;
       }
       if (token.kind == XTokenKind::OBracket) {
-        lexer_.Take();
+        lexer_.Skip();
         ParseRestrictions(declared);
       } else if (token.kind == XTokenKind::Name) {
         ParseMemberDeclaration(declared);
@@ -148,7 +150,7 @@ class XFileParser {
     const XToken& name = lexer_.Peek();
     if (name.kind == XTokenKind::Name || name.kind == XTokenKind::Integer) member.name = lexer_.Take().text;
     while (array && Ok() && lexer_.Peek().kind == XTokenKind::OBracket) {
-      lexer_.Take();
+      lexer_.Skip();
       XToken size = lexer_.Take();
       XDimension dimension;
       if (size.kind == XTokenKind::Integer) {
@@ -188,9 +190,9 @@ class XFileParser {
         return;
       }
       declared.allowed.push_back(std::move(name.text));
-      if (lexer_.Peek().kind == XTokenKind::Guid) lexer_.Take();
+      if (lexer_.Peek().kind == XTokenKind::Guid) lexer_.Skip();
       if (lexer_.Peek().kind == XTokenKind::Comma) {
-        lexer_.Take();
+        lexer_.Skip();
         continue;
       }
       Expect(XTokenKind::CBracket, "']'");
@@ -240,12 +242,12 @@ class XFileParser {
       SkipSeparators();
       const XToken& token = lexer_.Peek();
       if (token.kind == XTokenKind::CBrace) {
-        lexer_.Take();
+        lexer_.Skip();
         return true;
       }
       if ((token.kind == XTokenKind::IntegerList && token.integers.empty()) ||
           (token.kind == XTokenKind::FloatList && token.reals.empty())) {
-        lexer_.Take();  // an empty list after the values holds nothing
+        lexer_.Skip();  // an empty list after the values holds nothing
         continue;
       }
       if (token.kind == XTokenKind::End) return Fail(XFileError::Truncated, "an unclosed brace");
@@ -257,7 +259,7 @@ class XFileParser {
       }
       XObject child;
       if (token.kind == XTokenKind::OBrace) {
-        lexer_.Take();
+        lexer_.Skip();
         if (!ParseReference(child)) return false;
         object.children_.push_back(std::move(child));
         continue;
@@ -296,20 +298,21 @@ class XFileParser {
     // than it has bytes: arrays of arrays of empty templates stop here, not after billions of steps.
     if (++instances_ > instanceBudget_)
       return Fail(XFileError::TooLarge, "more template values than the file holds");
-    std::map<std::string, uint32_t, std::less<>> named;  // integer members, for array dimensions
+    Named& named = named_[static_cast<std::size_t>(depth)];
+    named.clear();
     for (const XMember& member : type.members) {
       if (!ParseMember(member, block, named, depth)) return false;
     }
     return true;
   }
 
-  bool ParseMember(const XMember& member, XDataBlock& block,
-                   std::map<std::string, uint32_t, std::less<>>& named, int depth) {
+  bool ParseMember(const XMember& member, XDataBlock& block, Named& named, int depth) {
     uint64_t count = 1;
     for (const XDimension& dimension : member.dimensions) {
       uint64_t size = dimension.count;
       if (!dimension.member.empty()) {
-        auto found = named.find(dimension.member);
+        auto found = std::find_if(named.begin(), named.end(),
+                                  [&](const auto& value) { return *value.first == dimension.member; });
         if (found == named.end()) {
           return Fail(XFileError::Syntax, "an array dimension naming no earlier member: " + dimension.member);
         }
@@ -336,7 +339,7 @@ class XFileParser {
         uint32_t integer = 0;
         if (!NextNumber(member.type, block, integer)) return false;
         if (member.dimensions.empty() && !IsFloatType(member.type) && !member.name.empty()) {
-          named[member.name] = integer;
+          named.emplace_back(&member.name, integer);
         }
       }
     }
@@ -357,10 +360,13 @@ class XFileParser {
         continue;
       }
       if (token.kind == XTokenKind::Integer) {
-        return AddNumber(type, block, lexer_.Take().integer, nullptr, integer);
+        const uint32_t value = token.integer;
+        lexer_.Skip();
+        return AddNumber(type, block, value, nullptr, integer);
       }
       if (token.kind == XTokenKind::Float) {
-        const double real = lexer_.Take().real;
+        const double real = token.real;
+        lexer_.Skip();
         return AddNumber(type, block, 0, &real, integer);
       }
       return Fail(token.kind == XTokenKind::End ? XFileError::Truncated : XFileError::Mismatch,
@@ -394,6 +400,10 @@ class XFileParser {
     return true;
   }
 
+  // The integer members of the template instance being read at each depth, for the array
+  // dimensions that name them (kept per depth and reused: no allocation per instance).
+  std::vector<Named> named_ = std::vector<Named>(kMaxXNesting + 2);
+
   XLexer& lexer_;
   const XTemplateSet* base_;
   XTemplateSet declared_;
@@ -408,7 +418,8 @@ class XFileParser {
 XFileError XFile::Parse(std::string_view bytes, XFile& out, std::string* why) {
   out = XFile{};
   XFile file;
-  XFileError error = ReadXHeader(bytes, file.format_, file.floatBits_);
+  XFileError error = bytes.size() > kMaxXFileBytes ? XFileError::TooLarge
+                                                   : ReadXHeader(bytes, file.format_, file.floatBits_);
   if (error != XFileError::None) {
     if (why) *why = XFileErrorText(error);
     return error;

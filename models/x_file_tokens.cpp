@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 16;
 // The largest file a compressed one may claim to be once inflated.
-constexpr uint32_t kMaxInflatedBytes = 256u << 20;
+constexpr uint32_t kMaxInflatedBytes = static_cast<uint32_t>(kMaxXFileBytes);
 
 // The binary form's token numbers.
 enum BinaryToken : uint16_t {
@@ -175,7 +175,11 @@ XFileError InflateXBody(std::string_view compressed, std::string& body, std::str
 
 const XToken& XLexer::Peek() {
   if (!peeked_) {
-    next_ = XToken{};
+    // Cleared in place rather than made anew: the token's buffers are reused from one to the next.
+    next_.kind = XTokenKind::End;
+    next_.text.clear();
+    next_.integers.clear();
+    next_.reals.clear();
     if (error_ == XFileError::None) {
       if (binary_) {
         LexBinary(next_);
@@ -183,7 +187,7 @@ const XToken& XLexer::Peek() {
         LexText(next_);
       }
     }
-    if (error_ != XFileError::None) next_ = XToken{};
+    if (error_ != XFileError::None) next_.kind = XTokenKind::End;
     peeked_ = true;
   }
   return next_;
@@ -217,7 +221,7 @@ void XLexer::LexBinary(XToken& token) {
       const uint32_t length = reader_.U32();
       token.kind = number == kTokenName ? XTokenKind::Name : XTokenKind::String;
       token.text = std::string(reader_.Bytes(length));
-      if (number == kTokenString) reader_.U32();  // the separator token that ends a string
+      if (number == kTokenString) SkipStringTerminator();
       break;
     }
     case kTokenInteger:
@@ -264,6 +268,20 @@ void XLexer::LexBinary(XToken& token) {
       return Fail(XFileError::Syntax, "unknown token " + std::to_string(number));
   }
   if (reader_.Failed()) Fail(XFileError::Truncated, "a token cut short");
+}
+
+// A string ends with its separator, written by some as a 32-bit word and by others as a 16-bit
+// token: either is taken (a token is never 0, so a 0 after the separator is the word's high half).
+void XLexer::SkipStringTerminator() {
+  const std::size_t at = reader_.Position();
+  const uint16_t separator = reader_.U16();
+  if (reader_.Failed() || (separator != kTokenSemicolon && separator != kTokenComma)) {
+    reader_ = platform::ByteReader(body_);
+    reader_.Seek(at);
+    return;
+  }
+  const std::size_t after = reader_.Position();
+  if (reader_.BytesLeft() >= 2 && reader_.U16() != 0) reader_.Seek(after);
 }
 
 void XLexer::SkipTextSpace() {

@@ -62,6 +62,11 @@ class XLexer {
   // The next token, read on demand; End at the end of the body or after an error.
   const XToken& Peek();
   XToken Take();
+  // Passes over the token Peek gave (without moving it out).
+  void Skip() {
+    Peek();
+    peeked_ = false;
+  }
   XFileError Error() const { return error_; }
   const std::string& ErrorText() const { return errorText_; }
   // Bytes of the body not yet read: no count of values beyond it can be real.
@@ -71,6 +76,7 @@ class XLexer {
  private:
   void Fail(XFileError error, const std::string& text);
   void LexBinary(XToken& token);
+  void SkipStringTerminator();
   void LexText(XToken& token);
   void LexTextWord(XToken& token, bool numberStart);
   void LexTextGuid(XToken& token);

@@ -24,11 +24,14 @@ inline void PutU32(std::string& out, uint32_t value) {
   PutU16(out, value >> 16);
 }
 
-// The binary form of a text .x file (header included) with floats of `floatBits`.
+// The binary form of a text .x file (header included) with floats of `floatBits`. Each string ends
+// with its separator as a 32-bit word (`wordTerminators`), or as a 16-bit token, as some writers and
+// readers have it.
 class XTextToBinary {
  public:
-  static std::string Convert(std::string_view text, int floatBits) {
+  static std::string Convert(std::string_view text, int floatBits, bool wordTerminators = true) {
     XTextToBinary converter(text.substr(16), floatBits);
+    converter.wordTerminators_ = wordTerminators;
     converter.Run();
     return std::string("xof 0302bin 00") + (floatBits == 64 ? "64" : "32") + converter.out_;
   }
@@ -118,7 +121,11 @@ class XTextToBinary {
     Token(2);
     PutU32(out_, static_cast<uint32_t>(text.size()));
     out_ += text;
-    PutU32(out_, terminator);
+    if (wordTerminators_) {
+      PutU32(out_, terminator);
+    } else {
+      PutU16(out_, terminator);
+    }
   }
 
   void Guid() {
@@ -165,9 +172,11 @@ class XTextToBinary {
   std::vector<std::string> numbers_;
   bool floats_ = false;
   char lastPunctuation_ = 0;
+  bool wordTerminators_ = true;
 };
 
-// The compressed form ("tzip" or "bzip") of a text or binary file, in blocks of `blockSize` bytes.
+// The compressed form ("tzip" or "bzip") of a text or binary file, in blocks of `blockSize` bytes
+// (32 KB as files have them; smaller ones make long chains of dictionaries).
 inline std::string CompressXFile(std::string_view file, std::size_t blockSize = 100) {
   std::string header(file.substr(0, 16));
   header.replace(8, 4, header.substr(8, 4) == "txt " ? "tzip" : "bzip");

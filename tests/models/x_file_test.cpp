@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "models/x_file_templates.h"
 #include "platform/byte_reader.h"
@@ -163,7 +164,7 @@ std::string DumpOf(std::string_view bytes) {
 TEST(XFile, OneSceneReadsAlikeInEveryForm) {
   const std::string text64 = WithFloatBits64(kScene);
   const std::string binary32 = testing::XTextToBinary::Convert(kScene, 32);
-  const std::string binary64 = testing::XTextToBinary::Convert(kScene, 64);
+  const std::string binary64 = testing::XTextToBinary::Convert(kScene, 64, false);  // 16-bit string ends
   struct Form {
     const char* name;
     std::string bytes;
@@ -307,6 +308,28 @@ Vector v { 1, 2, 3 }  // integers where floats belong
   EXPECT_EQ(byGuid.Resolve(byGuid.Objects().back().Children()[0]), &byGuid.Objects()[0]);
 }
 
+// A binary string ends with its separator as a 32-bit word, as a 16-bit token, or with none before
+// the next token: each reads as the same string, and nothing after it is lost.
+TEST(XFile, BinaryStringsEndAnyOfThreeWays) {
+  for (const std::string& terminator :
+       {std::string("\x14\x00\x00\x00", 4), std::string("\x13\x00", 2), std::string()}) {
+    std::string file = "xof 0302bin 0032";
+    testing::PutU16(file, 1);
+    testing::PutU32(file, 15);
+    file += "TextureFilename";
+    testing::PutU16(file, 10);
+    testing::PutU16(file, 2);
+    testing::PutU32(file, 7);
+    file += "tex.bmp" + terminator;
+    testing::PutU16(file, 11);
+    XFile parsed;
+    ASSERT_EQ(Parse(file, parsed), XFileError::None) << terminator.size();
+    ASSERT_EQ(parsed.Objects().size(), 1u);
+    XBlockReader reader(parsed.Objects()[0].Data());
+    EXPECT_EQ(reader.String(), "tex.bmp");
+  }
+}
+
 // Broken and hostile files are refused whole, with the reason; none reads outside its bytes
 // (the sanitiser builds check that).
 TEST(XFile, BrokenFilesAreRefused) {
@@ -399,6 +422,58 @@ TEST(XFile, BrokenFilesAreRefused) {
     EXPECT_EQ(XFile::Parse(c.bytes, file, &why), c.error) << c.name << ": " << why;
     EXPECT_TRUE(file.Objects().empty()) << c.name;
     EXPECT_FALSE(why.empty()) << c.name;
+  }
+}
+
+// The six forms as an outside reader (assimp) sees them: the same nodes, meshes, materials,
+// vertices, faces and animations in each. (It takes strings ended by a 16-bit separator, and
+// compressed blocks of the usual 32 KB.)
+TEST(XFile, AnOutsideReaderSeesTheSameSceneInEveryForm) {
+  platform::testing::TempFolder folder;
+  const std::string binary32 = testing::XTextToBinary::Convert(kScene, 32, false);
+  const std::string binary64 = testing::XTextToBinary::Convert(kScene, 64, false);
+  const std::pair<const char*, std::string> forms[] = {{"text32.x", std::string(kScene)},
+                                                       {"text64.x", WithFloatBits64(kScene)},
+                                                       {"binary32.x", binary32},
+                                                       {"binary64.x", binary64},
+                                                       {"tzip.x", testing::CompressXFile(kScene, 32768)},
+                                                       {"bzip.x", testing::CompressXFile(binary32, 32768)}};
+  auto summary = [&](const std::string& name) {
+    const std::string command = "cd '" + folder.Path() + "' && assimp info " + name +
+                                " 2>&1 | grep -E '^(Nodes|Meshes|Materials|Vertices|Faces|Animations):' > " +
+                                name + ".info";
+    EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    return folder.Read(name + ".info");
+  };
+  std::string expected;
+  for (const auto& [name, bytes] : forms) {
+    folder.Write(name, bytes);
+    const std::string seen = summary(name);
+    if (expected.empty()) {
+      expected = seen;
+      EXPECT_NE(expected.find("Meshes:"), std::string::npos) << expected;
+    }
+    EXPECT_EQ(seen, expected) << name;
+    XFile file;
+    EXPECT_EQ(Parse(bytes, file), XFileError::None) << name;
+  }
+}
+
+// Files are read whole from their path: a missing file or a folder is unreadable, not broken.
+TEST(XFile, FilesAreLoadedFromTheirPath) {
+  platform::testing::TempFolder folder;
+  folder.Write("scene.x", std::string(kScene));
+  folder.Write("broken.x", "xof 0302txt 0032 Frame {");
+  struct Case {
+    const char* name;
+    XFileError error;
+  };
+  for (const Case& c : {Case{"scene.x", XFileError::None}, Case{"broken.x", XFileError::Truncated},
+                        Case{"missing.x", XFileError::Unreadable}, Case{"", XFileError::Unreadable}}) {
+    XFile file;
+    std::string why;
+    EXPECT_EQ(XFile::Load(folder / c.name, file, &why), c.error) << c.name << ": " << why;
+    EXPECT_EQ(file.Objects().size(), c.error == XFileError::None ? 4u : 0u) << c.name;
   }
 }
 
