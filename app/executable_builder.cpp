@@ -26,6 +26,9 @@ namespace {
 constexpr size_t kMaxFolderPathLength = 255;
 // An entry's size is a 32-bit number.
 constexpr size_t kMaxEntryBytes = 0xffffffffu;
+// The name the compiled program is packed under. The runtime takes the first entry as the program
+// whatever its name; a fixed one keeps the build machine's folder names out of every game.
+constexpr const char* kProgramEntryName = "_exefile.dat";
 
 constexpr const char* kMediaEndings[] = {"bmp", "rle", "dib", "dds", "jpg", "pcx", "png", "psd", "tga", "tif",
                                          "wav", "wma", "mp2", "mp3", "avi", "mpg", "mid", "mod", "rmi", "s3m",
@@ -114,7 +117,7 @@ bool ExeBuilder::BuildExecutable(const std::string& target, const std::string& s
       return false;
     }
   }
-  bool built = WriteRuntimeExecutable(hostTarget) && AddPackEntry(program, program);
+  bool built = WriteRuntimeExecutable(hostTarget) && AddPackEntry(program, kProgramEntryName);
   if (built && !media.empty()) built = AddMediaFolder(media);
   if (built) built = WritePackTrailer();
   if (!built) DeleteTarget();

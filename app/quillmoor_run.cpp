@@ -22,6 +22,7 @@
 #include "runtime/run_program.h"
 #include "runtime/settings.h"
 #include "runtime/subsystem.h"
+#include "runtime/system_flags.h"
 
 namespace qm {
 namespace {
@@ -62,6 +63,13 @@ int ReportRun(const RunOutcome& run) {
   return kSystemError;
 }
 
+// EXIT PROMPT's box, shown after any error box, with the pointer back so it can be closed.
+void ShowExitPrompt() {
+  if (ExitPromptFlag == 0) return;
+  platform::ShowSystemCursor(true);
+  platform::ShowMessageBox(SystemFlags.exitPromptCaption, SystemFlags.exitPromptText);
+}
+
 int RunStandalone() {
   try {
     InstallSubsystems(RuntimeSubsystems());
@@ -94,6 +102,7 @@ int RunStandalone() {
   options.windowMode = windowed;
   options.displayDepth = 16;
   const int status = ReportRun(RunProgram(options));
+  ShowExitPrompt();
   platform::DestroyMainWindow();
   return status;
 }

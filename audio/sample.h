@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace qm::audio {
@@ -127,11 +128,17 @@ const char* GetSampleName(SampleRecord* sample);
 int GetMaxSamples();
 SampleRecord* GetSample(int slot);
 
-// The readers LoadSample tries in turn, installed by the WAV and MPEG loaders when they exist.
-// Each takes the whole file or block and the mode, and answers a new sample in the first free
-// slot, or null when the bytes are not its format.
+// A reader of one file format for LoadSample: it takes the whole file or block and the mode, and
+// answers a new sample in the first free slot, or null (with the engine's error) when the bytes
+// are not its format or do not load.
 using SampleReader = SampleRecord* (*)(const uint8_t* bytes, std::size_t size, uint32_t mode,
                                        const std::string& name);
-void InstallSampleReaders(SampleReader wav, SampleReader mpeg);
+struct SampleReaderEntry {
+  const char* format;
+  SampleReader read;
+};
+// The readers LoadSample tries, in order (sample_readers.cpp); the first sample answered wins, and
+// the last reader's error stands when none answers.
+std::span<const SampleReaderEntry> SampleReaders();
 
 }  // namespace qm::audio

@@ -3,7 +3,7 @@
 
 #include "audio/sample.h"
 #include "audio/sound_engine.h"
-#include "platform/byte_reader.h"
+#include "audio/sound_source.h"
 
 namespace qm::audio {
 namespace {
@@ -12,11 +12,6 @@ constexpr std::size_t kTableGrowth = 256;
 constexpr std::size_t kMaxNameCharacters = 255;
 // The highest slot number the table grows to hold: a slot beyond it is refused, not allocated for.
 constexpr int kMaxSampleSlots = 1 << 20;
-// The largest sound file LoadSample reads whole.
-constexpr std::size_t kMaxSampleFileBytes = std::size_t{1} << 30;
-
-SampleReader wavReader = nullptr;
-SampleReader mpegReader = nullptr;
 
 std::string NameField(const std::string& name) { return name.substr(0, kMaxNameCharacters); }
 
@@ -91,7 +86,8 @@ SampleRecord* LoadRawSample(int slot, const uint8_t* bytes, std::size_t size, ui
   return sample;
 }
 
-// The bytes a load reads: a memory block, or the whole file.
+// The bytes a load reads: a memory block, or the whole file through a sound source (so that the
+// application's registered reading functions, when set, see every file the engine opens).
 bool SourceBytes(const char* nameOrBlock, uint32_t mode, int blockLength, std::string& fileBytes,
                  const uint8_t*& bytes, std::size_t& size) {
   if (mode & kSampleFromMemory) {
@@ -99,9 +95,18 @@ bool SourceBytes(const char* nameOrBlock, uint32_t mode, int blockLength, std::s
     size = static_cast<std::size_t>(blockLength);
     return true;
   }
-  platform::FileBytes file = platform::ReadWholeFile(nameOrBlock, kMaxSampleFileBytes);
-  if (!file.Ok()) return SoundFail(kSoundFileOpen);
-  fileBytes = std::move(file.bytes);
+  SoundSourceHandle source(OpenSoundSource(nameOrBlock, SoundSourceKind::kDisk, 0));
+  if (!source) return SoundFail(kSoundFileOpen);
+  if (source->kind == SoundSourceKind::kDisk) {
+    fileBytes = std::move(source->fileBytes);
+  } else {
+    SeekSoundSource(source.get(), 0, 2);
+    const int32_t length = TellSoundSource(source.get());
+    SeekSoundSource(source.get(), 0, 0);
+    if (length <= 0) return SoundFail(kSoundFileOpen);
+    fileBytes.resize(static_cast<std::size_t>(length));
+    fileBytes.resize(static_cast<std::size_t>(ReadSoundSource(fileBytes.data(), length, source.get())));
+  }
   bytes = reinterpret_cast<const uint8_t*>(fileBytes.data());
   size = fileBytes.size();
   return true;
@@ -114,11 +119,6 @@ uint32_t ApplySampleModeRules(uint32_t mode) {
   if (mode & kSample16Bits) mode &= ~kSample8Bits;
   if (mode & kSampleStereo) mode &= ~kSampleMono;
   return mode;
-}
-
-void InstallSampleReaders(SampleReader wav, SampleReader mpeg) {
-  wavReader = wav;
-  mpegReader = mpeg;
 }
 
 SampleRecord* CreateSampleRecord(int slot, uint32_t mode) {
@@ -222,11 +222,12 @@ SampleRecord* LoadSample(int slot, const char* nameOrBlock, uint32_t mode, int b
   mode = DropHardwareWithoutDriver(mode);
   const std::string name = (mode & kSampleFromMemory) ? "Memory file" : nameOrBlock;
   if (mode & kSampleRawPcm) return LoadRawSample(slot, bytes, size, mode, name);
-  for (SampleReader reader : {wavReader, mpegReader}) {
-    if (reader == nullptr) continue;
-    if (SampleRecord* sample = reader(bytes, size, mode, name)) return sample;
+  for (const SampleReaderEntry& reader : SampleReaders()) {
+    BeginEngineCall();
+    if (SampleRecord* sample = reader.read(bytes, size, mode, name)) return sample;
   }
-  SoundFail(kSoundFormatUnknown);
+  // A reader that refused without a code of its own (a RIFF file without sound data) leaves it here.
+  if (Engine().lastError == kSoundOk) SoundFail(kSoundFormatUnknown);
   return nullptr;
 }
 

@@ -3,7 +3,9 @@
 
 #include "audio/animation_sound_output.h"
 #include "audio/device_output.h"
+#include "audio/sound_commands.h"
 #include "audio/sound_engine.h"
+#include "audio/sound_slots.h"
 #include "audio/sound_system.h"
 #include "platform/clock.h"
 #include "runtime/frame_services.h"
@@ -41,13 +43,20 @@ void AdvanceClockedOutputToNow() {
 class EngineSoundServices : public SoundServices {
  public:
   void UpdateSound() override { AdvanceClockedOutputToNow(); }
+  void DeleteAllSounds() override { qm::DeleteAllSounds(); }
+  void PauseAllSounds() override { qm::PauseAllSounds(); }
+  void ResumeAllSounds() override { qm::ResumeAllSounds(); }
 };
 
 EngineSoundServices gSoundServices;
 
+constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily};
+
 constexpr Subsystem SoundSubsystem() {
   Subsystem sound;
   sound.name = "sound";
+  sound.families = kSoundFamilies;
+  sound.resetTables = ClearSoundTables;
   sound.systemEnd = CloseSound;
   sound.services.sound = &gSoundServices;
   sound.services.animationSound = &audio::gEngineAnimationSound;
@@ -74,6 +83,8 @@ bool SoundReady() { return Start().ready; }
 void CloseSound() {
   SoundStart& start = Start();
   if (!start.attempted) return;
+  DeleteAllSounds();
+  ClearSoundTables();
   audio::CloseSoundSystem();
   start = SoundStart{};
 }

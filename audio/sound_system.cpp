@@ -2,6 +2,7 @@
 #include "audio/sound_system.h"
 
 #include "audio/engine_threads.h"
+#include "audio/mpeg/mpeg_decoder.h"
 #include "audio/software_mixer.h"
 #include "audio/sound_engine.h"
 
@@ -211,6 +212,7 @@ bool InitSoundSystem(int mixRate, int softwareChannels, uint32_t flags) {
   SettleChannelsAndBuffer();
   if (!SetupSoftwareMixer(mixRate)) return false;
   if (!OpenEngineTables(mixRate, softwareChannels, engine.hardwareChannels)) return FailInit();
+  InitMpegDecoderTables();
   if (!MakeOutputSample(mixRate)) return FailInit();
   PlaySample(kOutputChannel, engine.outputSample);
   SetChannelReserved(kOutputChannel, true);

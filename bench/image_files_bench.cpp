@@ -4,6 +4,7 @@
 // DXT1 conversion of 256 x 256.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,19 +55,31 @@ BENCHMARK_CAPTURE(ReadInto16Bit, tga, WriteTgaFile, ReadTgaFile)->Unit(benchmark
 BENCHMARK_CAPTURE(ReadInto32Bit, jpeg, WriteJpegFile, ReadJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadInto32Bit, png, WritePngFile, ReadPngFile)->Unit(benchmark::kMillisecond);
 
-// The library's decode of the same bytes into RGB rows, each row read once and dropped: the
-// library's own work, without a picture to keep.
-class DroppedRows final : public platform::RgbRowSink {
+// The library's decode of the same bytes into RGB rows, and nothing else.
+class RgbRowsInMemory final : public platform::RgbRowSink {
  public:
-  platform::CodecResult Start(int, int) override { return platform::CodecResult::Ok; }
-  void Row(int, const uint8_t* rgb) override { benchmark::DoNotOptimize(*rgb); }
+  bool Start(int width, int height) override {
+    width_ = width;
+    rgb.assign(static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height), 0);
+    return true;
+  }
+  void Load(int y, uint8_t* row) override { std::copy_n(&rgb[Offset(y)], width_ * 3, row); }
+  void Store(int y, const uint8_t* row) override { std::copy_n(row, width_ * 3, &rgb[Offset(y)]); }
+  std::vector<uint8_t> rgb;
+
+ private:
+  std::size_t Offset(int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 3;
+  }
+  int width_ = 0;
 };
 using LibraryDecode = platform::CodecResult (*)(std::span<const uint8_t>, int, platform::RgbRowSink&);
 void LibraryDecodeOnly(benchmark::State& state, ImageWriter write, LibraryDecode decode) {
   const std::vector<uint8_t> bytes = PictureFile(write);
   for (auto _ : state) {
-    DroppedRows rows;
-    benchmark::DoNotOptimize(decode(bytes, 16384, rows));
+    RgbRowsInMemory image;
+    decode(bytes, 16384, image);
+    benchmark::DoNotOptimize(image.rgb.data());
   }
 }
 BENCHMARK_CAPTURE(LibraryDecodeOnly, jpeg, WriteJpegFile, platform::DecodeJpeg)

@@ -1,6 +1,8 @@
 // The software rasteriser on a 640 x 480 target at 16 and 32 bits with a Z buffer: one draw of
-// 20,000 small lit triangles (a directional and two point lights), an untextured screen-filling
-// quad (fill rate; items are pixels), and the 3D helpers per call.
+// 20,000 small lit triangles (a directional and two point lights), the frame the 3D aim is measured
+// by (50,000 lit triangles textured with bilinear filtering from a mip chain, on one core), an
+// untextured screen-filling quad and the fill rate of each texturing mode (items are pixels), and
+// the 3D helpers per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -105,6 +107,127 @@ void SmallLitTriangles(benchmark::State& state) {
   buffer->Release();
 }
 BENCHMARK(SmallLitTriangles)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// A grid of `across` x `down` cells over the screen, two triangles each, facing the viewer.
+struct Grid {
+  std::vector<Vertex> vertices;
+  std::vector<uint16_t> indices;
+};
+Grid ScreenGrid(int across, int down, float textureRepeats) {
+  Grid grid;
+  for (int j = 0; j <= down; ++j) {
+    for (int i = 0; i <= across; ++i) {
+      const float s = static_cast<float>(i) / static_cast<float>(across),
+                  t = static_cast<float>(j) / static_cast<float>(down);
+      const float x = -1 + 2 * s, y = 1 - 2 * t;
+      grid.vertices.push_back({x, y, 50, x * 0.3f, y * 0.3f, -1, s * textureRepeats, t * textureRepeats});
+    }
+  }
+  auto at = [across](int x, int y) { return static_cast<uint16_t>(y * (across + 1) + x); };
+  for (int j = 0; j < down; ++j) {
+    for (int i = 0; i < across; ++i) {
+      grid.indices.insert(grid.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j),
+                                               at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  return grid;
+}
+
+// A 256 x 256 texture of many colours with its full mip chain (each level averaged from the one
+// above), in `format`.
+Surface* MippedTexture(PixelFormat format) {
+  Surface* texture = nullptr;
+  Surface::Create({256, 256, format, kCapsTexture | kCapsMipMap, 9}, texture);
+  Surface* level = texture;
+  level->AddRef();
+  while (level) {
+    const int size = level->Width();
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const Rgb c{static_cast<uint8_t>(x * 255 / size), static_cast<uint8_t>(y * 255 / size),
+                    static_cast<uint8_t>((x ^ y) * 255 / size)};
+        level->SetPixelAt(x, y, PackRgb(format, c));
+      }
+    }
+    Surface* next = nullptr;
+    if (level->GetAttachedSurface(kCapsMipMap, next) != DisplayResult::Ok) next = nullptr;
+    level->Release();
+    level = next;
+  }
+  return texture;
+}
+
+void SetFilters(Device3D& device, uint32_t filter, uint32_t mipFilter) {
+  device.SetTextureStageState(0, kStageMagFilterId, filter);
+  device.SetTextureStageState(0, kStageMinFilterId, filter);
+  device.SetTextureStageState(0, kStageMipFilterId, mipFilter);
+}
+
+// The 3D aim: a frame of 50,000 lit triangles (250 x 100 cells of about 2.6 x 4.8 pixels)
+// textured from a 256 x 256 mip chain (repeated four times across the screen) with bilinear
+// filtering and the nearest mip level, Z tested and written, on one core.
+void FiftyThousandTexturedTriangles(benchmark::State& state) {
+  Target target(static_cast<int>(state.range(0)));
+  LightThreeWays(*target.device);
+  const Grid grid = ScreenGrid(250, 100, 4);
+  Surface* texture = MippedTexture(target.colour->Format());
+  target.device->SetTexture(0, texture);
+  SetFilters(*target.device, kFilterValueLinear, kMipFilterPoint);
+  VertexBuffer* buffer = target.Buffer(grid.vertices);
+  for (auto _ : state) {
+    target.device->Clear({}, kClearTarget | kClearZBuffer, 0, 1, 0);
+    target.device->BeginScene();
+    target.device->DrawIndexedPrimitiveVB(kTriangleList, buffer, 0, static_cast<int>(grid.vertices.size()),
+                                          grid.indices.data(), static_cast<int>(grid.indices.size()), 0);
+    target.device->EndScene();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(grid.indices.size() / 3));
+  buffer->Release();
+  target.device->SetTexture(0, nullptr);
+  texture->Release();
+}
+BENCHMARK(FiftyThousandTexturedTriangles)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The fill rate of one screen-filling textured quad (the 256 x 256 chain repeated four times
+// across) in each mode: 0 point, 1 bilinear, 2 colour key (point, black keyed), 3 the ghost blend
+// (ONE, INVSRCCOLOR), 4 fog (point). Items are pixels.
+void TexturedFillByMode(benchmark::State& state) {
+  Target target(static_cast<int>(state.range(0)));
+  Device3D& device = *target.device;
+  device.SetRenderState(kRenderLighting, 0);
+  Surface* texture = MippedTexture(target.colour->Format());
+  device.SetTexture(0, texture);
+  const int64_t mode = state.range(1);
+  SetFilters(device, mode == 1 ? kFilterValueLinear : kFilterValuePoint, kMipFilterPoint);
+  if (mode == 2) {
+    texture->SetColorKey({0, 0});
+    device.SetRenderState(kRenderColorKeyEnable, 1);
+  } else if (mode == 3) {
+    device.SetRenderState(kRenderAlphaBlendEnable, 1);
+    device.SetRenderState(kRenderSrcBlend, kBlendValueOne);
+    device.SetRenderState(kRenderDestBlend, kBlendValueInvSrcColor);
+  } else if (mode == 4) {
+    device.SetRenderState(kRenderFogEnable, 1);
+    device.SetRenderState(kRenderFogVertexMode, kFogLinear);
+    device.SetRenderState(kRenderFogEnd, FloatBits(100));
+  }
+  const Grid quad = ScreenGrid(1, 1, 4);
+  VertexBuffer* buffer = target.Buffer(quad.vertices);
+  for (auto _ : state) {
+    device.Clear({}, kClearZBuffer, 0, 1, 0);
+    device.BeginScene();
+    device.DrawIndexedPrimitiveVB(kTriangleList, buffer, 0, 4, quad.indices.data(), 6, 0);
+    device.EndScene();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  buffer->Release();
+  device.SetTexture(0, nullptr);
+  texture->Release();
+}
+BENCHMARK(TexturedFillByMode)
+    ->ArgsProduct({{16, 32}, {0, 1, 2, 3, 4}})
+    ->ArgNames({"bits", "mode"})
+    ->Unit(benchmark::kMillisecond);
 
 // One screen-filling quad, Z tested and written; with fog when the second argument is 1, with a
 // 64 x 64 texture sampled by point (wrapped four times across) when the third is 1.

@@ -18,6 +18,8 @@ void ReleaseBackBufferLock();
 extern const CommandFamily kImageFamily;
 // The window commands, and the switches that rebuild the display (cmd_window.cpp).
 extern const CommandFamily kWindowFamily;
+// The display card and memory queries (cmd_display_queries.cpp).
+extern const CommandFamily kDisplayQueryFamily;
 // The sprite commands with their BOB synonyms, SPRITE HIT and SPRITE COLLISION (cmd_sprites.cpp).
 extern const CommandFamily kSpriteFamily;
 // HIDE MOUSE and SHOW MOUSE (mouse_pointer.cpp).

@@ -24,6 +24,13 @@ class DisplayCoreServices : public DisplayServices {
   void QueueTextAt(std::string_view text, int32_t x, int32_t y) override;
   bool DrawingOnScreen() override;
 
+  // Pictures as memory blocks (memblock_media.h).
+  int DisplayDepth() override;
+  bool MakeMemblockFromBitmap(Memblock& block, int32_t number) override;
+  bool MakeBitmapFromMemblock(const Memblock& block, int32_t number) override;
+  bool MakeMemblockFromImage(Memblock& block, int32_t number) override;
+  bool MakeImageFromMemblock(const Memblock& block, int32_t number) override;
+
   // The display set-up of a run, its frames, and its close (display_core_services.cpp).
   void SetScreenInvalid() override;
   bool RestorePrimarySurface() override;

@@ -193,8 +193,22 @@ bool SelectTarget(platform::Surface* surface) {
 
 // ---- Replay of the drawing codes ----
 
+// Narrows [low, high] to the steps k at which start + k * step, truncated toward zero, lies in [0, limit):
+// false when there are none. Widened by a step at each end, since the walk adds the step up and
+// may round a little differently from the product.
+bool StepsInside(double start, double step, double limit, double& low, double& high) {
+  if (step == 0) return start > -1 && start < limit;  // every step or none: the range stays
+  double first = (-1 - start) / step, last = (limit - start) / step;
+  if (first > last) std::swap(first, last);
+  low = std::max(low, std::floor(first) - 1);
+  high = std::min(high, std::ceil(last) + 1);
+  return low <= high;
+}
+
 // A line of floor(length) + 1 points one pixel apart, each truncated toward zero; points off the
-// surface are skipped, so a line partly outside draws its visible part.
+// surface are skipped, so a line partly outside draws its visible part. Only the steps that can
+// reach the surface are walked: a line with ends millions of pixels away costs what its visible
+// part does.
 void DrawLineSegment(double x1, double y1, double x2, double y2, uint32_t pixel) {
   double dx = x2 - x1, dy = y2 - y1;
   const double steps = std::sqrt(dx * dx + dy * dy);
@@ -202,8 +216,13 @@ void DrawLineSegment(double x1, double y1, double x2, double y2, uint32_t pixel)
     dx /= steps;
     dy /= steps;
   }
-  double x = x1, y = y1;
-  for (double counter = 0.0; counter <= steps; counter += 1.0) {
+  double first = 0, last = steps;
+  if (!StepsInside(x1, dx, gTarget.width, first, last) || !StepsInside(y1, dy, gTarget.height, first, last)) {
+    return;
+  }
+  // A line that starts on the surface is walked from its start, as it always was.
+  double x = first > 0 ? x1 + first * dx : x1, y = first > 0 ? y1 + first * dy : y1;
+  for (double counter = first; counter <= last; counter += 1.0) {
     const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
     if (gTarget.Contains(px, py)) gTarget.Put(px, py, pixel);
     x += dx;

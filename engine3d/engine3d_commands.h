@@ -8,5 +8,10 @@ namespace qm {
 extern const CommandFamily kValueFunctionFamily;
 // ALPHABLENDING AVAILABLE, FILTERING AVAILABLE, FOG AVAILABLE, 3DBLIT AVAILABLE.
 extern const CommandFamily kCapabilityQueryFamily;
+// The primitive makers, DELETE OBJECT, DELETE MESH, MAKE and DELETE OBJECT COLLISION BOX.
+extern const CommandFamily kObjectCommandFamily;
+// MESH EXIST, OBJECT EXIST, LIMB EXIST, the collision radius and centre, the sizes, CAMERA
+// POSITION X/Y/Z, AUTOCAM ON and OFF.
+extern const CommandFamily kObjectQueryFamily;
 
 }  // namespace qm

@@ -1,6 +1,5 @@
 // The 3D engine's records that live in its tables: objects with their limbs, meshes,
-// textures and lights. Only the fields that the display subsystem and the table operations use
-// are here so far; the 3D engine adds its own as it is built.
+// textures and lights. Ordinary structs, taken zero-filled unless a table says otherwise.
 #pragma once
 #include <cstdint>
 
@@ -13,26 +12,101 @@ class Surface;
 class ObjectModel;
 struct TextureListNode;
 
+// One limb of an object, by limb number: what the limb commands set on it.
 struct LimbRecord {
-  int32_t imageIndex;    // ImageRecord the limb's texture was made from
+  int32_t exists;        // 1 when the limb exists
+  int32_t visible;       // 1 when shown
+  int32_t imageNumber;   // the image the limb is textured with; 0 = none
+  int32_t imageIndex;    // that image's ImageRecord; 0 = none
+  float offset[3];       // position relative to the parent frame
+  float angle[3];        // Euler angles in degrees
+  float scale[3];        // 1.0 = natural size
+  int32_t linkable;      // 1 while the limb hangs under the root and may be linked once
+  int32_t ownedMesh;     // MeshRecord that belongs to the limb (a terrain's grid); 0 = none
+  int32_t linkWord;      // reported by CHECK LIMB LINK; nothing sets it
   int32_t textureIndex;  // TextureRecord while textured from an image (above 0), else 0
 };
 
 inline constexpr int32_t kInitialLimbCapacity = 32;
+// The limb array keeps this many entries beyond the highest limb asked for.
+inline constexpr int32_t kLimbArraySpare = 4;
 
-struct ObjectRecord : EngineRecordLinks {
-  int32_t limbCount;
-  int32_t limbCapacity;
-  LimbRecord* limbs;   // owned; doubled on demand
-  ObjectModel* model;  // owned
-  // The object this one last collided with (an ObjectRecord index), 0 when none.
-  int32_t collidedWith;
+// The collision shape given to an object's meshes (kept until the collision library takes it).
+enum CollisionShapeType : int32_t {
+  kShapeNone = 0,
+  kShapeBox = 1,
+  kShapeSphere = 2,
+  kShapeCube = 3,
+  kShapeCylinder = 4,
+  kShapeCone = 5,
+  kShapePlain = 6,
+  kShapeFittedSpheres = 51,
+  kShapeFittedBoxes = 52,
+  kShapePolygons = 99,
 };
 
+// A 3D object, a terrain matrix or the backdrop. Its position and render switches live in its
+// DisplayEntity, its geometry in its ObjectModel. Taken zero-filled.
+struct ObjectRecord : EngineRecordLinks {
+  int32_t inUse;          // 1 while the object exists
+  int32_t inStaticWorld;  // 1 while its polygons are part of the static world
+  int32_t displayEntity;  // its DisplayEntity
+  int32_t userNumber;     // the number the program made it under
+  float angle[3];         // Euler angles in degrees, kept in 0..360
+  float scale[3];         // 1.0 = 100 percent
+  int32_t rotationOrder;  // 0 X, Y, Z; 1 Z, Y, X
+  int32_t rotationMode;   // 0 from the angles; 1 from the free-rotation matrix
+  float freeRotation[16];
+  int32_t glueParent;  // ObjectRecord this one is glued to; 0 = none
+  int32_t glueLimb;
+  int32_t collisionOn;
+  int32_t collidedWith;  // last hit: the object this one last collided with, 0 when none
+  ObjectModel* model;    // owned; null when none
+  int32_t limbCount;     // limbs, limb 0 included
+  // Keyframe animation.
+  float frameCount;
+  int32_t playing, looping;
+  float frame, speed, startFrame, endFrame;
+  int32_t transitionOn;
+  float interpolation;
+  float* transitionBuffers[6];  // rotation from/to, scale from/to, position from/to; per limb
+  float transitionTarget, transitionProgress;
+  void* playingNode;  // its node in the playing-object list
+  // Collision.
+  int32_t collisionShapeType;   // CollisionShapeType
+  float collisionShapeSize[3];  // the sizes the shape was asked with
+  float collisionRadius;        // whole part of the bounding-sphere radius plus 1
+  float collisionCentre[3];     // bounding-sphere centre, model space
+  float objectSize;             // whole part of the largest vertex distance from the origin plus 1
+  float size[3];                // extent of all limbs' geometry per axis
+  uint8_t ownBoxOn;             // 1 = collision tests use the object's own box
+  int32_t ownBoxFixed;          // 1 = the own box stays axis-aligned; 0 = it turns with the object
+  float ownBoxMinimum[3], ownBoxMaximum[3], ownBoxCentre[3];
+  uint8_t ownBoxFixedByte;  // the same flag as a byte
+  int32_t hitObject, testTarget;
+  uint8_t hitFlag;
+  int32_t limbCapacity;
+  LimbRecord* limbs;       // owned; zeroed, doubled on demand
+  int32_t matrixWords[7];  // a terrain matrix's sizes, segments and tiles
+  uint8_t limbPositionsCurrent;
+};
+
+// Plain geometry outside any object, owned by the record; every array a separate block that only
+// FreeMeshArrays frees (null when absent). The memory-block and network mesh layouts carry the
+// four arrays one after the other, in this order:
+//   vertices: vertexCount x (x, y, z) floats;
+//   normals: normalCount x (nx, ny, nz) floats (normal i belongs to vertex i);
+//   face data: faceWordCount 32-bit words, per face its corner count n, then n pairs
+//     (vertex index, normal index);
+//   texture coordinates: vertexCount x (u, v) floats.
+// Taken as left: only the links and the in-use word are set (the arrays are null, since every
+// delete leaves them so).
 struct MeshRecord : EngineRecordLinks {
   int32_t inUse;  // the mesh's own in-use word, set by every take
   int32_t vertexCount;
+  int32_t normalCount;
   int32_t faceCount;
+  int32_t faceWordCount;
   float* vertices;
   float* normals;
   int32_t* faces;

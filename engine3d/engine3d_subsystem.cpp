@@ -1,8 +1,12 @@
 // The 3D engine's record.
 #include "engine3d/engine3d_subsystem.h"
 
+#include "engine3d/camera.h"
 #include "engine3d/engine3d_commands.h"
+#include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
+#include "engine3d/mesh_records.h"
+#include "engine3d/object_records.h"
 #include "runtime/frame_services.h"
 
 namespace qm {
@@ -12,15 +16,28 @@ namespace {
 // defaults until the engine draws.
 class Engine3DCoreServices : public Engine3DServices {
  public:
+  void Init3DScene() override { InitCameraForScene(); }
+  void Reset3DDefaults() override { ResetCameraRange(); }
+  void ArmAutomaticBackdrop() override {
+    Engine3DMarks.autoBackdropPending = 1;
+    Engine3DMarks.backdropRequested = 0;
+  }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
+  void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
+  void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
+  void FreeTextureBatchList() override { Engine3DMarks.textureBatches.Free(); }
 };
 
 Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
-constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily};
+constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily,
+                                                      &kObjectCommandFamily, &kObjectQueryFamily};
 
-void ResetEngine3DForRun() { InitEngine3DData(); }
+void ResetEngine3DForRun() {
+  InstallEngineModelHost();
+  InitEngine3DData();
+}
 void FreeEngine3DForRun() { FreeEngine3DData(); }
 
 constexpr Subsystem Engine3DSubsystem() {

@@ -72,7 +72,6 @@ int32_t InitEngine3DData() {
   ClearEngine3DTables();
   ResetEngine3DTables();
   NewObject();
-  NewMesh();
   NewTexture();
   DisableCollisionCaching();
   SetDefaultCollisionResponse(ObjectCollisionCallback, 1, nullptr);
@@ -94,7 +93,8 @@ void ClearObjectLimbTextures() {
   ObjectTable.ForEachUsed([](int32_t i) {
     ObjectModel* model = ObjectTable[i].model;
     if (model == nullptr) return;
-    for (int32_t limb = 1; limb <= ObjectTable[i].limbCount; ++limb) model->SetLimbTexture(limb, 0);
+    // Every limb, limb 0 (the only one of a primitive) included.
+    for (int32_t limb = 0; limb <= ObjectTable[i].limbCount; ++limb) model->SetLimbTexture(limb, 0);
   });
 }
 

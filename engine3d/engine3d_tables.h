@@ -29,8 +29,8 @@ void ClearEngine3DTables();
 // Every table emptied and chained afresh; mesh record 0 taken and the texture-name list emptied.
 void ResetEngine3DTables();
 
-// Run set-up: the tables made when they are not yet, cleared and reset, object and texture
-// record 0 and mesh records 0 and 1 taken (so no user's number ever maps to them), collision
+// Run set-up: the tables made when they are not yet, cleared and reset, object, mesh and texture
+// record 0 taken (so no user's number ever maps to them), collision
 // caching off and the 3D engine's response installed as the collision library's default.
 // Returns 1.
 int32_t InitEngine3DData();

@@ -1,15 +1,19 @@
 // The 3D device's drawing from arbitrary bytes: vertex buffers, indices, transforms, lights,
 // material and render states are made from the input and drawn into a small target whose viewport
 // leaves a border around it. The border holds a canary value that no draw may change; ASan
-// watches everything beyond the surfaces. Textures of any RGB format and size up to 16x16, with
-// colour keys and address modes, come from the input too. Every input is a few dozen triangles on a small
+// watches everything beyond the surfaces. Textures come from the input too: every texture format
+// (DXT blocks and palette indices included) at 1x1 to 64x64, mip chains full or short, palettes or
+// none, colour keys, and random texture stage states. Every input is a few dozen triangles on a small
 // viewport, so each run takes bounded time.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/display/device3d.h"
+#include "platform/display/palette.h"
 
 namespace {
 
@@ -69,11 +73,13 @@ Light LightFrom(Bytes& in) {
   return light;
 }
 
-constexpr uint32_t kStates[] = {
-    kRenderZEnable,      kRenderFillMode,      kRenderZWriteEnable,     kRenderSrcBlend,   kRenderDestBlend,
-    kRenderCullMode,     kRenderZFunc,         kRenderAlphaBlendEnable, kRenderFogEnable,  kRenderFogColor,
-    kRenderFogTableMode, kRenderFogStart,      kRenderFogEnd,           kRenderFogDensity, kRenderLighting,
-    kRenderAmbient,      kRenderFogVertexMode, kRenderNormalizeNormals};
+constexpr uint32_t kStates[] = {kRenderZEnable,        kRenderFillMode,           kRenderZWriteEnable,
+                                kRenderSrcBlend,       kRenderDestBlend,          kRenderCullMode,
+                                kRenderZFunc,          kRenderAlphaBlendEnable,   kRenderFogEnable,
+                                kRenderFogColor,       kRenderFogTableMode,       kRenderFogStart,
+                                kRenderFogEnd,         kRenderFogDensity,         kRenderLighting,
+                                kRenderAmbient,        kRenderFogVertexMode,      kRenderNormalizeNormals,
+                                kRenderColorKeyEnable, kRenderTexturePerspective, kRenderShadeMode};
 
 void SetUpDevice(Bytes& in, Device3D& device) {
   device.SetTransform(kTransformWorld, MatrixFrom(in));
@@ -100,27 +106,83 @@ void SetUpDevice(Bytes& in, Device3D& device) {
   }
 }
 
-// A texture of 1x1 to 16x16 texels of any RGB format from the input, maybe with a colour key.
-Surface* TextureFrom(Bytes& in) {
-  const PixelFormat format = kRgbFormats[in.Byte() % kRgbFormatCount];
-  const int width = 1 + in.Byte() % 16, height = 1 + in.Byte() % 16;
-  Surface* texture = nullptr;
-  if (Surface::Create({width, height, format, kCapsTexture}, texture) != DisplayResult::Ok) return nullptr;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) texture->SetPixelAt(x, y, in.Long() & PixelValueMask(format));
+// Every format a texture surface takes: the display formats, DXT1-5, the alpha formats and 8-bit
+// indices into a palette.
+constexpr PixelFormat kTextureFormats[] = {
+    PixelFormat::R5G6B5, PixelFormat::X1R5G5B5, PixelFormat::R8G8B8,   PixelFormat::X8R8G8B8,
+    PixelFormat::Dxt1,   PixelFormat::Dxt2,     PixelFormat::Dxt3,     PixelFormat::Dxt4,
+    PixelFormat::Dxt5,   PixelFormat::A1R5G5B5, PixelFormat::A4R4G4B4, PixelFormat::A8R8G8B8,
+    PixelFormat::P8};
+
+// Fills a level's bytes from the input: the rows of pixels, or the blocks of a compressed level.
+void FillLevel(Bytes& in, Surface& level) {
+  LockedRect locked;
+  if (level.Lock(nullptr, kLockWriteOnly, locked) != DisplayResult::Ok) return;
+  if (IsCompressed(locked.format)) {
+    for (std::size_t i = 0; i < locked.linearSize; ++i) locked.bits[i] = in.Byte();
+  } else {
+    const int rowBytes = locked.width * BytesPerPixel(locked.format);
+    for (int y = 0; y < locked.height; ++y) {
+      uint8_t* row = locked.bits + static_cast<std::ptrdiff_t>(y) * locked.pitch;
+      for (int x = 0; x < rowBytes; ++x) row[x] = in.Byte();
+    }
   }
-  if (in.Byte() & 1) texture->SetColorKey({in.Word(), in.Word()});
+  level.Unlock();
+}
+
+// A texture of 1x1 to 64x64 texels in any texture format from the input, maybe a mip chain (which
+// may be shorter than a full one), a palette (or none), a colour key.
+Surface* TextureFrom(Bytes& in) {
+  SurfaceDesc desc{1 + in.Byte() % 64, 1 + in.Byte() % 64,
+                   kTextureFormats[in.Byte() % std::size(kTextureFormats)], kCapsTexture};
+  if (in.Byte() & 1) {
+    desc.caps |= kCapsMipMap;
+    desc.mipLevels = 1 + in.Byte() % 8;
+  }
+  Surface* texture = nullptr;
+  if (Surface::Create(desc, texture) != DisplayResult::Ok) return nullptr;
+  Surface* level = texture;
+  level->AddRef();
+  while (level) {
+    FillLevel(in, *level);
+    Surface* next = nullptr;
+    if (level->GetAttachedSurface(kCapsMipMap, next) != DisplayResult::Ok) next = nullptr;
+    level->Release();
+    level = next;
+  }
+  if (desc.format == PixelFormat::P8 && (in.Byte() & 1)) {
+    std::array<Rgb, 256> entries{};
+    for (Rgb& entry : entries) entry = {in.Byte(), in.Byte(), in.Byte()};
+    Palette* palette = CreatePalette(entries);
+    texture->SetPalette(palette);
+    palette->Release();  // the surface holds it
+  }
+  if (in.Byte() & 1) texture->SetColorKey({in.Long(), in.Long()});
   return texture;
+}
+
+// The texture stage states stage 0 samples with (and some it ignores), any value or a small one.
+constexpr uint32_t kStageStates[] = {kStageColorOp,     kStageColorArg1,   kStageColorArg2,
+                                     kStageAlphaOp,     kStageAlphaArg1,   kStageAlphaArg2,
+                                     kStageAddressBoth, kStageAddressU,    kStageAddressV,
+                                     kStageMagFilterId, kStageMinFilterId, kStageMipFilterId};
+
+void SetTextureStates(Bytes& in, Device3D& device) {
+  for (int states = in.Byte() % 8; states > 0; --states) {
+    const int stage = in.Byte() % 4 == 0 ? 1 : 0;  // stage 1 is stored and never drawn
+    const uint32_t type = kStageStates[in.Byte() % std::size(kStageStates)];
+    device.SetTextureStageState(stage, type, in.Byte() & 1 ? in.Long() : in.Byte() % 6);
+  }
+  device.SetRenderState(kRenderColorKeyEnable, in.Byte() & 1);
 }
 
 void Draw(Bytes& in, Device3D& device) {
   if (in.Byte() & 1) {
     Surface* texture = TextureFrom(in);
-    device.SetTexture(0, texture);
+    device.SetTexture(in.Byte() % 8 == 0 ? 1 : 0, texture);
     if (texture) texture->Release();  // the device holds it
-    device.SetTextureStageState(0, 12 + in.Byte() % 3, in.Byte() % 5);
-    device.SetRenderState(kRenderColorKeyEnable, in.Byte() & 1);
   }
+  if (in.Byte() & 1) SetTextureStates(in, device);
   const int count = 1 + in.Byte() % 64;
   VertexBuffer* buffer = nullptr;
   if (device.CreateVertexBuffer({0, kFvfVertex, count}, buffer) != DisplayResult::Ok) return;

@@ -12,7 +12,8 @@ trap 'rm -rf "$work"' EXIT
 # Two small pictures: colour with alpha at odd sizes, and a few flat colours for the palette kinds.
 convert -size 7x5 gradient:red-blue -alpha set -channel A -evaluate set 60% +channel "$work/rgba.png"
 convert -size 9x3 xc:white -fill red -draw 'point 1,1' -fill '#00ff00' -draw 'point 4,2' "$work/flat.png"
-im() { convert "$@" 2>/dev/null || true; }  # a layout this ImageMagick cannot write is skipped
+# A layout this ImageMagick cannot write is skipped, and named.
+im() { convert "$@" 2>/dev/null || echo "make_image_seeds: skipped: convert ${*: -1}" >&2; }
 
 im "$work/rgba.png" -alpha off "BMP3:$out/bmp/rgb24.bmp"
 im "$work/rgba.png" "BMP:$out/bmp/rgba32.bmp"
@@ -33,6 +34,17 @@ im "$work/rgba.png" -alpha off -quality 50 "JPEG:$out/jpg/colour.jpg"
 im "$work/rgba.png" -colorspace gray -quality 50 "JPEG:$out/jpg/grey.jpg"
 im "$work/rgba.png" -alpha off -interlace JPEG "JPEG:$out/jpg/progressive.jpg"
 pnmtojpeg <(pngtopnm "$work/flat.png") >"$out/jpg/netpbm.jpg" 2>/dev/null || true
+# Colour files the reader takes, in the layouts encoders write: each chroma subsampling, optimised
+# tables, the lowest and highest quality, sizes that leave partial blocks and a single pixel.
+convert -size 19x13 plasma:fractal -seed 3 "$work/photo.png"
+for sampling in 4:2:0 4:2:2 4:4:4 4:1:1; do
+  im "$work/photo.png" -sampling-factor "$sampling" -quality 80 "JPEG:$out/jpg/sampling_${sampling//:/}.jpg"
+done
+im "$work/photo.png" -quality 3 "JPEG:$out/jpg/quality_3.jpg"
+im "$work/photo.png" -quality 100 "JPEG:$out/jpg/quality_100.jpg"
+im "$work/photo.png" -define jpeg:optimize-coding=true -quality 30 "JPEG:$out/jpg/optimised.jpg"
+im -size 1x1 xc:'#336699' "JPEG:$out/jpg/one_pixel.jpg"
+im "$work/photo.png" -interlace Plane -sampling-factor 4:2:0 "JPEG:$out/jpg/progressive_420.jpg"
 
 im "$work/rgba.png" "PNG32:$out/png/rgba.png"
 im "$work/rgba.png" -alpha off -depth 16 "PNG48:$out/png/rgb48.png"
@@ -65,12 +77,28 @@ im "$work/rgba.png" -depth 8 -alpha off -compress none "PSD:$out/psd/plain.psd"
 im "$work/rgba.png" -depth 8 -compress none "PSD:$out/psd/alpha.psd"
 im "$work/flat.png" -depth 8 -colorspace gray -compress RLE "PSD:$out/psd/grey.psd"
 im "$work/rgba.png" -depth 16 -compress none "PSD:$out/psd/sixteen_bit.psd"
+# More RGB files the reader takes: run-length with alpha, wider than one run, a single column,
+# with layers beside the composite picture.
+im "$work/rgba.png" -depth 8 -compress RLE "PSD:$out/psd/rle_alpha.psd"
+im -size 300x2 gradient:red-blue -depth 8 -compress RLE "PSD:$out/psd/long_runs.psd"
+im -size 1x9 gradient:white-green -depth 8 -compress RLE "PSD:$out/psd/one_column.psd"
+im "$work/photo.png" -depth 8 -compress RLE "PSD:$out/psd/photo.psd"
+im "$work/photo.png" \( "$work/rgba.png" -depth 8 \) -depth 8 -compress none "PSD:$out/psd/layers.psd"
 
-# Three frames of 8x6: raw, MJPEG, run-length (MS RLE), and raw with a short PCM sound track.
-avi() { ffmpeg -v error -y -f lavfi -i "testsrc=size=8x6:rate=10:duration=0.3" "$@" 2>/dev/null || true; }
+# Three frames of 8x6: raw, MJPEG, run-length (QuickTime RLE, and raw 8-bit palette frames), and
+# raw with a short PCM sound track. A clip that cannot be made stops the script: a missing seed
+# would leave a decoder unreached without a word.
+avi() {
+  local made="${*: -1}"
+  ffmpeg -v error -y -f lavfi -i "testsrc=size=8x6:rate=10:duration=0.3" "$@" && [ -s "$made" ] || {
+    echo "make_image_seeds: cannot make $made" >&2
+    exit 1
+  }
+}
 avi -c:v rawvideo -pix_fmt bgr24 "$out/avi/raw.avi"
 avi -c:v mjpeg "$out/avi/mjpeg.avi"
-avi -c:v msrle -pix_fmt pal8 "$out/avi/rle.avi"
+avi -c:v qtrle "$out/avi/qtrle.avi"
+avi -c:v rawvideo -pix_fmt pal8 "$out/avi/pal8.avi"
 avi -f lavfi -i "sine=sample_rate=8000:duration=0.3" -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -shortest \
   "$out/avi/sound.avi"
 

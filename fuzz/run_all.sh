@@ -21,7 +21,9 @@ image_formats="bmp dds jpg png tga tif pcx psd"
 all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_fuzzer
   start_args_fuzzer dib_fuzzer pack_fuzzer program_file_fuzzer avi_fuzzer mpeg_fuzzer
   it_sample_fuzzer device3d_fuzzer net_frame_fuzzer net_message_fuzzer
-  ftp_replies_fuzzer"
+  ftp_replies_fuzzer registry_store_fuzzer x_file_fuzzer mesh_record_fuzzer
+  read_dirblock_fuzzer read_fileblock_fuzzer load_array_text_fuzzer read_string_fuzzer
+  read_memblock_fuzzer memblock_bitmap_fuzzer memblock_image_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -42,11 +44,15 @@ target_options() {
     source_fuzzer) echo "-dict=$root/fuzz/basic.dict -max_len=16384" ;;
     words_fuzzer) echo "-dict=$root/fuzz/ini.dict -max_len=32768" ;;
     ini_fuzzer | start_args_fuzzer) echo "-dict=$root/fuzz/ini.dict -max_len=8192" ;;
+    registry_store_fuzzer) echo "-max_len=8192" ;;
     dib_fuzzer | pack_fuzzer | it_sample_fuzzer | device3d_fuzzer) echo "-max_len=4096" ;;
     net_frame_fuzzer | net_message_fuzzer) echo "-max_len=4096" ;;
+    mesh_record_fuzzer) echo "-max_len=65536" ;;
+    read_*_fuzzer | load_array_text_fuzzer | memblock_*_fuzzer) echo "-max_len=8192" ;;
     program_file_fuzzer) echo "-max_len=16384" ;;
     image_* | avi_fuzzer) echo "-max_len=65536" ;;
     mpeg_fuzzer) echo "-max_len=16384" ;;
+    x_file_fuzzer) echo "-dict=$root/fuzz/x_file.dict -max_len=16384" ;;
   esac
 }
 target_seeds() {

@@ -28,14 +28,10 @@ constexpr RuntimeErrorCode kErrorNetSessionName = 8509;
 constexpr RuntimeErrorCode kErrorNetConnectionNumber = 8510;
 constexpr RuntimeErrorCode kErrorNetSessionNumber = 8511;
 constexpr RuntimeErrorCode kErrorNetPlayerNumber = 8512;
-constexpr RuntimeErrorCode kWarningNetNoSession = 8513;
-constexpr RuntimeErrorCode kWarningNetNoPlayer = 8514;
 constexpr RuntimeErrorCode kWarningNetSessionOpen = 8515;
 constexpr RuntimeErrorCode kWarningNetPlayerNotCreated = 8516;
 constexpr RuntimeErrorCode kWarningNetPlayerNotFreed = 8517;
 constexpr RuntimeErrorCode kWarningNetRefused = 8518;
-
-bool SessionOpen() { return NetSystemPointer != nullptr && NetSessionState != kNetNoSession; }
 
 void ConstructWhenAbsent() {
   if (NetSystemPointer == nullptr) NetSystemPointer = std::make_unique<NetSystem>();
@@ -57,19 +53,6 @@ bool EnsureNetObject(int32_t* sessionIndex = nullptr) {
   NetSystemPointer->SetNetSessionIndex(1);
   if (sessionIndex != nullptr) *sessionIndex = 0;
   return true;
-}
-
-void BuildAndSendNetMessage(int32_t type, int32_t playerNumber, std::span<const uint8_t> payload,
-                            bool guaranteed) {
-  if (!SessionOpen()) return RaiseRuntimeWarning(kWarningNetNoSession);
-  uint32_t receiver = 0;
-  if (playerNumber != 0) {
-    if (playerNumber < 1 || playerNumber > kNetPlayerNumbers ||
-        NetPlayerIds[static_cast<size_t>(playerNumber)] == 0)
-      return RaiseRuntimeWarning(kWarningNetNoPlayer);
-    receiver = NetPlayerIds[static_cast<size_t>(playerNumber)];
-  }
-  NetSystemPointer->NetSend(receiver, BuildNetMessage(type, payload), guaranteed);
 }
 
 // ---- sessions ----

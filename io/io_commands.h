@@ -20,6 +20,7 @@ void ReadDevicesWhenStale();
 
 extern const CommandFamily kFileSystemFamily;  // cmd_file_system.cpp
 extern const CommandFamily kNetFamily;         // cmd_net.cpp
+extern const CommandFamily kNetMediaFamily;    // cmd_net_media.cpp
 // The net system destroyed and the current net message freed (each run's start and end).
 void EndNetForRun();
 extern const CommandFamily kFtpFamily;  // cmd_ftp.cpp
@@ -27,10 +28,13 @@ extern const CommandFamily kDllFamily;  // cmd_dll.cpp
 
 // Unloads every library a program loaded (LOAD DLL) and empties the numbers.
 void FreeDllSlots();
-extern const CommandFamily kOpenFileFamily;   // cmd_open_files.cpp
-extern const CommandFamily kFileBlockFamily;  // cmd_file_blocks.cpp
-extern const CommandFamily kArrayFileFamily;  // cmd_array_files.cpp
-extern const CommandFamily kMemblockFamily;   // cmd_memblocks.cpp
+extern const CommandFamily kOpenFileFamily;           // cmd_open_files.cpp
+extern const CommandFamily kFileBlockFamily;          // cmd_file_blocks.cpp
+extern const CommandFamily kArrayFileFamily;          // cmd_array_files.cpp
+extern const CommandFamily kMemblockFamily;           // cmd_memblocks.cpp
+extern const CommandFamily kSystemFlagFamily;         // cmd_system_flags.cpp
+extern const CommandFamily kClipboardRegistryFamily;  // cmd_clipboard_registry.cpp
+extern const CommandFamily kControlDeviceFamily;      // cmd_control_devices.cpp
 
 // The one folder search of FIND FIRST / FIND NEXT, DIR and the file queries. The listing is taken
 // whole when the search starts; `current` keeps the last entry found after the end and after a

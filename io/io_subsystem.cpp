@@ -1,9 +1,11 @@
 // The io subsystem's record.
 #include "io/io_subsystem.h"
 
+#include "io/force_feedback.h"
 #include "io/ftp_session.h"
 #include "io/input_state.h"
 #include "io/io_commands.h"
+#include "io/joystick_state.h"
 #include "io/open_file_table.h"
 #include "platform/input_devices.h"
 #include "platform/launched_process.h"
@@ -41,6 +43,11 @@ class DeviceInputServices : public InputServices {
   uint16_t MouseButtons() override { return MouseState.buttons; }
   void AcquireInputDevices() override { platform::AcquireInputDevices(); }
   void UnacquireInputDevices() override { platform::UnacquireInputDevices(); }
+  // The run's end lets the control device go with its effects; the next run has none chosen.
+  void ReleaseForceEffects() override {
+    qm::ReleaseForceEffects();
+    ControlDeviceName.clear();
+  }
 };
 
 DeviceInputServices gInputServices;
@@ -63,10 +70,14 @@ class FtpNetServices : public NetServices {
 
 FtpNetServices gNetServices;
 
-constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily, &kFontChecklistFamily, &kChecklistFamily,
-                                                &kJoystickFamily,   &kFileSystemFamily,    &kNetFamily,
-                                                &kFtpFamily,        &kDllFamily,           &kOpenFileFamily,
-                                                &kFileBlockFamily,  &kArrayFileFamily,     &kMemblockFamily};
+constexpr const CommandFamily* kIoFamilies[] = {&kInputQueryFamily,    &kFontChecklistFamily,
+                                                &kChecklistFamily,     &kJoystickFamily,
+                                                &kFileSystemFamily,    &kNetFamily,
+                                                &kFtpFamily,           &kDllFamily,
+                                                &kOpenFileFamily,      &kFileBlockFamily,
+                                                &kArrayFileFamily,     &kMemblockFamily,
+                                                &kSystemFlagFamily,    &kClipboardRegistryFamily,
+                                                &kControlDeviceFamily, &kNetMediaFamily};
 
 // Each run starts with no kept process (the handle of an earlier run's is closed, not leaked).
 void ResetFilesForRun() { platform::ForgetKeptProcess(); }

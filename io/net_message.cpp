@@ -5,6 +5,11 @@
 #include <bit>
 #include <cstring>
 
+#include "runtime/frame_services.h"
+#include "runtime/memblock_layouts.h"
+#include "runtime/memblocks.h"
+#include "runtime/runtime_errors.h"
+
 namespace qm {
 
 std::array<uint32_t, kNetPlayerNumbers + 1> NetPlayerIds{};
@@ -40,6 +45,21 @@ uint32_t PayloadWord() { return Word32(NetCurrentMessage.payload); }
 
 }  // namespace
 
+bool SessionOpen() { return NetSystemPointer != nullptr && NetSessionState != kNetNoSession; }
+
+void BuildAndSendNetMessage(int32_t type, int32_t playerNumber, std::span<const uint8_t> payload,
+                            bool guaranteed) {
+  if (!SessionOpen()) return RaiseRuntimeWarning(kWarningNetNoSession);
+  uint32_t receiver = 0;
+  if (playerNumber != 0) {
+    if (playerNumber < 1 || playerNumber > kNetPlayerNumbers ||
+        NetPlayerIds[static_cast<size_t>(playerNumber)] == 0)
+      return RaiseRuntimeWarning(kWarningNetNoPlayer);
+    receiver = NetPlayerIds[static_cast<size_t>(playerNumber)];
+  }
+  NetSystemPointer->NetSend(receiver, BuildNetMessage(type, payload), guaranteed);
+}
+
 std::vector<uint8_t> BuildNetMessage(int32_t type, std::span<const uint8_t> payload) {
   std::vector<uint8_t> message(8 + payload.size());
   PutLittleEndian32(message.data(), static_cast<uint32_t>(type));
@@ -60,6 +80,26 @@ void TakeNetMessage(const NetQueuedMessage& message) {
 }
 
 void FreeNetMessagePayload() { std::vector<uint8_t>().swap(NetCurrentMessage.payload); }
+
+bool ReceiveNetPicture(int32_t number, int32_t allocationError) {
+  DisplayServices& display = *Services().display;
+  const std::span<const uint8_t> payload = NetCurrentMessage.payload;
+  const int depth = display.DisplayDepth();
+  if (depth <= 0 || !CheckPictureLayout(payload, static_cast<uint32_t>(depth))) {
+    RaiseRuntimeWarning(kErrorMemblockRange);
+    return false;
+  }
+  Memblock& transfer = *MemblockEntry(kTransferMemblock);
+  if (!AllocateMemblock(transfer, payload.size())) {
+    RaiseRuntimeError(allocationError);
+    return false;
+  }
+  std::memcpy(transfer.data, payload.data(), payload.size());
+  const bool made = NetCurrentMessage.type == kNetImage ? display.MakeImageFromMemblock(transfer, number)
+                                                        : display.MakeBitmapFromMemblock(transfer, number);
+  FreeMemblock(transfer);
+  return made;
+}
 
 int32_t NetMessageInteger() {
   return NetCurrentMessage.type == kNetInteger ? static_cast<int32_t>(PayloadWord()) : 0;

@@ -40,6 +40,17 @@ struct NetCurrentMessageRecord {
 };
 extern NetCurrentMessageRecord NetCurrentMessage;
 
+inline constexpr int32_t kWarningNetNoSession = 8513;
+inline constexpr int32_t kWarningNetNoPlayer = 8514;
+
+// True while a net system holds a created or joined session.
+bool SessionOpen();
+
+// Sends the payload as a message of `type` to player `playerNumber` (0 all players): W8513 without
+// a session, W8514 for a number that holds no player.
+void BuildAndSendNetMessage(int32_t type, int32_t playerNumber, std::span<const uint8_t> payload,
+                            bool guaranteed);
+
 // The NetMessage bytes of a payload.
 std::vector<uint8_t> BuildNetMessage(int32_t type, std::span<const uint8_t> payload);
 // GET NET MESSAGE's taking of a received message into the current message; the previous payload
@@ -47,6 +58,13 @@ std::vector<uint8_t> BuildNetMessage(int32_t type, std::span<const uint8_t> payl
 void TakeNetMessage(const NetQueuedMessage& message);
 // The current message's payload freed (FREE NET GAME, the run's end).
 void FreeNetMessagePayload();
+
+// NET MESSAGE IMAGE and BITMAP once the message's type and the number are checked: the current
+// payload made into image or bitmap `number` through the transfer block 257, which is freed again.
+// A payload that is not a whole picture at the display's depth raises warning 5105 and changes
+// nothing, so a lying peer neither ends the program nor makes anything read outside its payload;
+// an allocation that fails raises `allocationError`. True when the picture was made.
+bool ReceiveNetPicture(int32_t number, int32_t allocationError);
 
 // The value of an integer or float message; 0 for any other type and for a payload under 4 bytes.
 int32_t NetMessageInteger();

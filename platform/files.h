@@ -52,6 +52,13 @@ void RemoveStaleTempFolders(const std::string& parent);
 // The host path of the running executable.
 std::string ExecutablePath();
 
+// A file being written under a temporary name beside its target: when SIGINT, SIGTERM or SIGHUP
+// ends the process before it is renamed or removed, it is removed with the work folder, so no
+// half-written file is left beside the target. Gives the mark UnmarkTemporaryFile takes, or -1
+// when too many files are being written at once (that file is then not removed on a signal).
+int MarkTemporaryFile(const std::string& path);
+void UnmarkTemporaryFile(int mark);
+
 // For tests: the folder drive letters stand for, and replacements for the two folders above
 // (created when missing, never removed). An empty string restores the default.
 void SetDriveRoot(const std::string& folder);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -92,9 +93,27 @@ void RemoveCreatedTempFolder() {
   if (gCreatedTempPath[0] != '\0') RemoveTreeAt(AT_FDCWD, gCreatedTempPath, 0);
 }
 
-// SIGINT, SIGTERM and SIGHUP end the process as they would, after removing the work folder.
+// The temporary files being written (MarkTemporaryFile), kept where a signal handler may read
+// them: a slot is claimed, filled, then published; the handler reads only published slots.
+constexpr int kTemporaryFileSlots = 8;
+enum SlotState : int { kSlotFree, kSlotFilling, kSlotPublished };
+struct TemporaryFileSlot {
+  std::atomic<int> state{kSlotFree};
+  char path[PATH_MAX];
+};
+TemporaryFileSlot gTemporaryFiles[kTemporaryFileSlots];
+
+void RemoveTemporaryFiles() {
+  for (TemporaryFileSlot& slot : gTemporaryFiles) {
+    if (slot.state.load() == kSlotPublished) unlink(slot.path);
+  }
+}
+
+// SIGINT, SIGTERM and SIGHUP end the process as they would, after removing the work folder and
+// the temporary files being written.
 void RemoveTempFolderAndDie(int signalNumber) {
   int savedErrno = errno;
+  RemoveTemporaryFiles();
   RemoveCreatedTempFolder();
   errno = savedErrno;
   signal(signalNumber, SIG_DFL);
@@ -102,8 +121,10 @@ void RemoveTempFolderAndDie(int signalNumber) {
 }
 
 // Handlers only where nobody set one: a window library's own handler turns these signals into a
-// quit request, and the exit then removes the folder.
+// quit request, and the exit then removes the folder. Installed once.
 void RemoveTempFolderOnSignals() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
@@ -162,6 +183,24 @@ std::string PrivateTempFolder() {
     }
   }
   return gFolders.createdTemp;
+}
+
+int MarkTemporaryFile(const std::string& path) {
+  if (path.empty() || path.size() >= PATH_MAX) return -1;
+  RemoveTempFolderOnSignals();
+  for (int mark = 0; mark < kTemporaryFileSlots; ++mark) {
+    TemporaryFileSlot& slot = gTemporaryFiles[mark];
+    int expected = kSlotFree;
+    if (!slot.state.compare_exchange_strong(expected, kSlotFilling)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.state.store(kSlotPublished);
+    return mark;
+  }
+  return -1;
+}
+
+void UnmarkTemporaryFile(int mark) {
+  if (mark >= 0 && mark < kTemporaryFileSlots) gTemporaryFiles[mark].state.store(kSlotFree);
 }
 
 void RemoveStaleTempFolders(const std::string& parent) {

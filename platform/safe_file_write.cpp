@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
+
 namespace qm::platform {
 namespace {
 
@@ -40,11 +42,14 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
   std::string temporary = path + ".tmp-XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes) && fchmod(fd, ModeForReplacement(path)) == 0;
+  const int mark = MarkTemporaryFile(temporary);
+  // On disk before the rename: a crash just after it must not leave an empty file in its place.
+  bool written = WriteAll(fd, bytes) && fchmod(fd, ModeForReplacement(path)) == 0 && fsync(fd) == 0;
   if (close(fd) != 0) written = false;
-  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
-  unlink(temporary.c_str());
-  return false;
+  const bool replaced = written && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!replaced) unlink(temporary.c_str());
+  UnmarkTemporaryFile(mark);
+  return replaced;
 }
 
 bool OverwriteFileInPlace(const std::string& path, std::string_view bytes) {
@@ -78,6 +83,7 @@ bool ReplacingFileWriter::Begin(const std::string& target, int& systemError) {
     writingPath_.clear();
     return false;
   }
+  mark_ = MarkTemporaryFile(writingPath_);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat info {};
@@ -104,7 +110,9 @@ bool ReplacingFileWriter::Write(std::string_view bytes, int& systemError) {
 }
 
 bool ReplacingFileWriter::Close(int& systemError) {
-  const bool closed = fd_ >= 0 && ::close(fd_) == 0;
+  // On disk before the rename that Commit makes.
+  const bool synced = fd_ >= 0 && ::fsync(fd_) == 0;
+  const bool closed = fd_ >= 0 && ::close(fd_) == 0 && synced;
   if (!closed) systemError = errno;
   fd_ = -1;
   return closed;
@@ -113,6 +121,8 @@ bool ReplacingFileWriter::Close(int& systemError) {
 bool ReplacingFileWriter::Commit() {
   if (writingPath_.empty() || ::rename(writingPath_.c_str(), target_.c_str()) != 0) return false;
   writingPath_.clear();
+  UnmarkTemporaryFile(mark_);
+  mark_ = -1;
   return true;
 }
 
@@ -121,6 +131,8 @@ void ReplacingFileWriter::Abandon() {
   fd_ = -1;
   if (!writingPath_.empty()) ::unlink(writingPath_.c_str());
   writingPath_.clear();
+  UnmarkTemporaryFile(mark_);
+  mark_ = -1;
   identity_ = {};
 }
 

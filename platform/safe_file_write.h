@@ -54,6 +54,7 @@ class ReplacingFileWriter {
 
  private:
   int fd_ = -1;
+  int mark_ = -1;  // of the new file, removed should a signal end the process (MarkTemporaryFile)
   std::string target_;
   std::string writingPath_;
   FileIdentity identity_;

@@ -9,6 +9,7 @@
 
 namespace qm::platform {
 
+class ControlDeviceBackend;
 class DisplayBackend;
 class InputDeviceBackend;
 
@@ -51,6 +52,8 @@ class WindowSystem {
   virtual DisplayBackend& Display() = 0;
   // The keyboard and joystick behind this backend's window (platform/input_devices.h).
   virtual InputDeviceBackend& InputDevices();
+  // The game controllers and their force feedback (platform/control_devices.h).
+  virtual ControlDeviceBackend& ControlDevices();
 };
 
 WindowSystem& HeadlessWindowSystem();

@@ -10,6 +10,8 @@
 
 namespace qm {
 
+struct Memblock;
+
 // Display, 2D drawing, sprites, the mouse pointer and the window.
 class DisplayServices {
  public:
@@ -82,6 +84,16 @@ class DisplayServices {
   virtual void QueueTextAt(std::string_view /*text*/, int32_t /*x*/, int32_t /*y*/) {}
   // True while the commands draw on the screen (the current bitmap is 0).
   virtual bool DrawingOnScreen() { return true; }
+
+  // Pictures in the memory-block layout (runtime/memblock_layouts.h), for the net messages that
+  // carry them: bitmap `number` (0 the screen) or image `number` into `block`, and back. Each
+  // raises its own errors and answers true when done. The pictures' depth is the back buffer's
+  // bits per pixel (0 while there is none).
+  virtual int DisplayDepth() { return 0; }
+  virtual bool MakeMemblockFromBitmap(Memblock& /*block*/, int32_t /*number*/) { return false; }
+  virtual bool MakeBitmapFromMemblock(const Memblock& /*block*/, int32_t /*number*/) { return false; }
+  virtual bool MakeMemblockFromImage(Memblock& /*block*/, int32_t /*number*/) { return false; }
+  virtual bool MakeImageFromMemblock(const Memblock& /*block*/, int32_t /*number*/) { return false; }
 };
 
 // The 3D engine.

@@ -212,6 +212,7 @@ void ExecuteSlice() {
 void ResetRunner() {
   SystemFlags.lockCliFlag = 0;
   SystemFlags.lockEditorFlag = 0;
+  SystemFlags.cliOverlayFlag = 0;
   DrawOrderFlag = 0;
   Interpreter.stopFlag = 1;
   ProgramEndedFlag = 0;

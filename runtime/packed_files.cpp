@@ -1,6 +1,7 @@
 // The packed-file table: reading and checking a pack, the name lookups and the extracted copies.
 #include "runtime/packed_files.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/byte_reader.h"
@@ -59,6 +60,46 @@ std::string ExtractionFolder() {
   if (folder.empty()) folder = platform::PrivateTempFolder();
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
+}
+
+uint64_t U64(platform::ByteReader& reader) {
+  const uint64_t low = reader.U32();
+  return low | uint64_t{reader.U32()} << 32;
+}
+
+// Where the executable image at `path` ends by its own headers (a 64-bit little-endian ELF file:
+// the furthest of its section header table and its segments), or 0 when it is no such file. A built
+// game's pack starts exactly there; `strip`, `objcopy` and `install -s` rewrite the image and drop
+// what follows it.
+uint64_t ExecutableImageEnd(const std::string& path) {
+  constexpr size_t kHeaderBytes = 64, kSegmentHeaderBytes = 56;
+  const platform::FileBytes header = platform::ReadFileRange(path, 0, kHeaderBytes);
+  if (!header.Ok() || header.bytes.size() != kHeaderBytes ||
+      header.bytes.compare(0, 4,
+                           "\x7f"
+                           "ELF") != 0 ||
+      header.bytes[4] != 2 || header.bytes[5] != 1) {
+    return 0;
+  }
+  platform::ByteReader reader(header.bytes);
+  reader.Seek(32);
+  const uint64_t segmentsAt = U64(reader), sectionsAt = U64(reader);
+  reader.Seek(54);
+  const uint16_t segmentBytes = reader.U16(), segments = reader.U16();
+  const uint16_t sectionBytes = reader.U16(), sections = reader.U16();
+  if (reader.Failed() || segmentBytes != kSegmentHeaderBytes) return 0;
+  uint64_t end = sections == 0 ? 0 : sectionsAt + uint64_t{sections} * sectionBytes;
+  const platform::FileBytes table =
+      platform::ReadFileRange(path, segmentsAt, size_t{segments} * segmentBytes);
+  if (!table.Ok() || table.bytes.size() != size_t{segments} * segmentBytes) return 0;
+  platform::ByteReader segment(table.bytes);
+  for (uint16_t i = 0; i < segments; ++i) {
+    segment.Seek(size_t{i} * segmentBytes + 8);
+    const uint64_t offset = U64(segment);
+    segment.Seek(size_t{i} * segmentBytes + 32);
+    end = std::max(end, offset + U64(segment));
+  }
+  return segment.Failed() ? 0 : end;
 }
 
 }  // namespace
@@ -186,8 +227,20 @@ bool LoadPackedFileTable(const std::string& path, std::string* error) {
     SetError(error, path + ": " + platform::DescribeReadFailure(tail));
     return false;
   }
+  // Nothing behind the executable's own bytes: the program was cut off, or never packed.
+  const uint64_t imageEnd = ExecutableImageEnd(path);
+  if (imageEnd != 0 && imageEnd >= fileSize) {
+    SetError(error,
+             "nothing follows the runtime's own bytes; strip, objcopy and install -s cut off the "
+             "program packed behind them");
+    return false;
+  }
   uint32_t runtimeSize = 0;
   if (!ReadPackTrailer(tail.bytes, fileSize, runtimeSize, error)) return false;
+  if (imageEnd != 0 && runtimeSize != imageEnd) {
+    SetError(error, "the pack's trailer does not point at the end of the runtime's own bytes");
+    return false;
+  }
   platform::FileBytes pack =
       platform::ReadFileRange(path, runtimeSize, static_cast<size_t>(fileSize - runtimeSize));
   if (!pack.Ok()) {

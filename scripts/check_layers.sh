@@ -21,6 +21,8 @@ declare -A forbidden=(
   [compiler]='^(cli|display|io|editor|engine3d|app)/'
   [cli]='^(editor|app)/'
   [editor]='^(cli|app)/'
+  # The MPEG audio decoder stands alone: nothing of the engine or the runtime, only the byte reader.
+  [audio/mpeg]='^(?!audio/mpeg/|platform/byte_reader\.h$)'
 )
 os_headers='^\s*#\s*include\s*<(SDL|ft2build|png\.h|jpeglib|tiffio|libav|dlfcn|sys/|unistd|fcntl|dirent)'
 

@@ -89,8 +89,16 @@ std::unique_ptr<MpegDecoderState> FreshState(int layer) {
   return state;
 }
 
-// Decodes the first frame alone for the bytes one frame gives (a layer III frame whose data lies
-// in earlier frames gives none: then an estimate).
+// The bytes of 16-bit output one frame of the parsed header gives: 1,152 samples per channel, 576
+// for a layer III frame at the lower rates (one granule).
+std::size_t FrameOutputBytes(const MpegFrameHeader& header) {
+  const std::size_t samples = header.layer == 3 && header.lsf ? 576 : 1152;
+  return samples * 2 * static_cast<std::size_t>(header.channels);
+}
+
+// Decodes the first frame alone for the bytes one frame gives. A layer III frame whose data lies
+// in earlier frames (a file cut from a longer stream) gives none: then the header tells, so that
+// such a file's length is not under-counted and its frames all fit in its sample.
 bool TestDecode(std::string_view data, MpegSource& source) {
   auto state = FreshState(source.state->fixedLayer);
   int body = 0;
@@ -99,7 +107,7 @@ bool TestDecode(std::string_view data, MpegSource& source) {
   std::size_t produced = 0;
   const std::size_t size = std::min(data.size(), static_cast<std::size_t>(body) + 4);
   if (!DecodeMpegFrame(*state, {Bytes(data, 0), size}, scratch, produced)) return false;
-  source.bytesPerFrame = produced ? produced : (source.channels == 1 ? 1056 : 2112);
+  source.bytesPerFrame = produced ? produced : FrameOutputBytes(state->header);
   return true;
 }
 

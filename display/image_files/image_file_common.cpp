@@ -52,35 +52,20 @@ RgbRowPacker RgbRowPackerFor(PixelFormat format) {
 
 }  // namespace
 
-ImageError SurfaceFromRgbRows(int width, int height, PixelFormat format, const uint8_t* rgb, Surface*& out) {
-  if (ImageError error = CreateImageSurface(width, height, format, out); error != ImageError::None) {
-    return error;
+bool SurfaceRowSink::Start(int width, int height) {
+  return CreateImageSurface(width, height, format_, out_) == ImageError::None;
+}
+
+void SurfaceRowSink::Load(int y, uint8_t* rgb) {
+  // Unpacking and packing again gives the same pixel, so a row read back loses nothing.
+  for (int x = 0; x < out_->Width(); ++x, rgb += 3) {
+    const Rgb c = RgbAt(*out_, x, y);
+    rgb[0] = c.r, rgb[1] = c.g, rgb[2] = c.b;
   }
-  const RgbRowPacker pack = RgbRowPackerFor(format);
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  for (int y = 0; y < height; ++y, rgb += stride) pack(rgb, out->Row(y), width);
-  return ImageError::None;
 }
 
-SurfaceRowSink::~SurfaceRowSink() {
-  if (surface_ != nullptr) surface_->Release();
-}
-
-CodecResult SurfaceRowSink::Start(int width, int height) {
-  startError_ = CreateImageSurface(width, height, format_, surface_);
-  if (startError_ != ImageError::None) return CodecResult::BadData;
-  pack_ = RgbRowPackerFor(format_);
-  width_ = width;
-  return CodecResult::Ok;
-}
-
-ImageError SurfaceRowSink::Finish(CodecResult result, Surface*& out) {
-  out = nullptr;
-  if (startError_ != ImageError::None) return startError_;
-  if (result != CodecResult::Ok) return FromCodecResult(result);
-  out = surface_;
-  surface_ = nullptr;
-  return ImageError::None;
+void SurfaceRowSink::Store(int y, const uint8_t* rgb) {
+  RgbRowPackerFor(format_)(rgb, out_->Row(y), out_->Width());
 }
 
 ImageError FromCodecResult(CodecResult result) {
@@ -99,6 +84,8 @@ ImageError FromCodecResult(CodecResult result) {
       return ImageError::BadData;
     case CodecResult::OutOfMemory:
       return ImageError::OutOfMemory;
+    case CodecResult::Truncated:
+      return ImageError::Truncated;
     case CodecResult::WriteFailed:
       return ImageError::WriteFailed;
   }

@@ -65,30 +65,25 @@ ImageError WriteDdsFile(const platform::Surface& surface, std::string& file);
 
 // A new system-memory surface of width x height in `format`; TooLarge outside 1..16384 on a side.
 ImageError CreateImageSurface(int width, int height, platform::PixelFormat format, platform::Surface*& out);
-// A new surface as CreateImageSurface makes it, filled from `rgb`: 3 bytes a pixel, rows from the top.
-ImageError SurfaceFromRgbRows(int width, int height, platform::PixelFormat format, const uint8_t* rgb,
-                              platform::Surface*& out);
-// The same from rows as a library decodes them, each packed into the surface as it comes: Start
-// makes the surface, Finish hands it over once the decode succeeded (and releases it otherwise).
+// Takes a library decoder's rows straight into a new surface (`out`, made as CreateImageSurface
+// makes it) in `format`. A reader that fails after the start leaves `out` for ValidateLoadedImage
+// to release.
 class SurfaceRowSink final : public platform::RgbRowSink {
  public:
-  explicit SurfaceRowSink(platform::PixelFormat format) : format_(format) {}
-  SurfaceRowSink(const SurfaceRowSink&) = delete;
-  SurfaceRowSink& operator=(const SurfaceRowSink&) = delete;
-  ~SurfaceRowSink() override;
-  platform::CodecResult Start(int width, int height) override;
-  void Row(int y, const uint8_t* rgb) override { pack_(rgb, surface_->Row(y), width_); }
-  // The decode's `result` as the loader's error; the surface goes to `out` only on success.
-  ImageError Finish(platform::CodecResult result, platform::Surface*& out);
+  SurfaceRowSink(platform::PixelFormat format, platform::Surface*& out) : format_(format), out_(out) {}
+  bool Start(int width, int height) override;
+  void Load(int y, uint8_t* rgb) override;
+  void Store(int y, const uint8_t* rgb) override;
 
  private:
-  using Packer = void (*)(const uint8_t* rgb, uint8_t* row, int width);
   platform::PixelFormat format_;
-  platform::Surface* surface_ = nullptr;
-  Packer pack_ = nullptr;
-  int width_ = 0;
-  ImageError startError_ = ImageError::None;  // why Start made no surface
+  platform::Surface*& out_;
 };
+// The least number of bytes that can hold `decoded` bytes under a code whose every `codeBytes`
+// bytes give at most `mostBytes` (a run-length code): a file with fewer cannot fill its picture.
+inline uint64_t LeastCodedBytes(uint64_t decoded, uint64_t codeBytes, uint64_t mostBytes) {
+  return (decoded + mostBytes - 1) / mostBytes * codeBytes;
+}
 inline void PutRgb(platform::Surface& s, int x, int y, platform::Rgb c) {
   s.SetPixelAt(x, y, platform::PackRgb(s.Format(), c));
 }

@@ -2,6 +2,7 @@
 // the target on save.
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "display/image_files/image_file_formats.h"
 #include "platform/byte_reader.h"
@@ -51,6 +52,15 @@ bool ReadImageFile(const std::string& path, std::string& bytes) {
   if (!file.Ok()) return false;
   bytes = std::move(file.bytes);
   return true;
+}
+
+// The same, with memory that runs out while reading a large file taken as a file not read.
+bool ReadImageFileGuarded(const std::string& path, std::string& bytes) {
+  try {
+    return ReadImageFile(path, bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -148,14 +158,22 @@ Surface* LoadImageFileToSurface(const std::string& name, ImageError* error) {
   std::string ending = name.substr(name.size() - 3);
   for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string bytes;
-  if (!ReadImageFile(ResolveMediaPath(name, ending), bytes)) {
+  if (!ReadImageFileGuarded(ResolveMediaPath(name, ending), bytes)) {
     if (format->load == ReadDdsFile) InternalErrorCode = 10001;
     result = ImageError::CannotOpen;
     return nullptr;
   }
   const ImageBytes file(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   Surface* surface = nullptr;
-  result = ValidateLoadedImage(ProbeImageFormat(*format, file).load(file, displayFormat, surface), surface);
+  ImageError read = ImageError::OutOfMemory;
+  // Readers check sizes before they allocate; memory that runs out all the same (a process
+  // limit) is a file that could not be loaded, never the end of the program.
+  try {
+    read = ProbeImageFormat(*format, file).load(file, displayFormat, surface);
+  } catch (const std::bad_alloc&) {
+    read = ImageError::OutOfMemory;
+  }
+  result = ValidateLoadedImage(read, surface);
   return surface;
 }
 

@@ -10,8 +10,9 @@ bool IsJpegSignature(ImageBytes file) { return file.size() >= 4 && file[0] == 0x
 
 ImageError ReadJpegFile(ImageBytes file, PixelFormat format, Surface*& out) {
   if (!IsJpegSignature(file)) return ImageError::BadHeader;
-  SurfaceRowSink rows(format);
-  return rows.Finish(DecodeJpeg(file, kMaxSurfaceSide, rows), out);
+  SurfaceRowSink rows(format, out);
+  // A decode that fails after the surface was made leaves none behind.
+  return ValidateLoadedImage(FromCodecResult(DecodeJpeg(file, kMaxSurfaceSide, rows)), out);
 }
 
 ImageError WriteJpegFile(const Surface& surface, std::string& file) {

@@ -100,6 +100,14 @@ ImageError ReadPcxFile(ImageBytes file, PixelFormat format, Surface*& out) {
   PcxHeader h;
   if (ImageError error = ReadPcxHeader(in, h); error != ImageError::None) return error;
   std::array<Rgb, 256> palette = PcxPalette(in, h);
+  // A code byte gives at most 63 bytes of a line, and no run reaches into the next line: data
+  // shorter than that cannot fill the lines the header declares, and is refused before a surface
+  // of their size is made.
+  const uint64_t lineBytes =
+      uint64_t{static_cast<uint16_t>(h.bytesPerLine)} * static_cast<uint64_t>(h.planes);
+  if (file.size() - kHeaderBytes < static_cast<uint64_t>(h.height) * LeastCodedBytes(lineBytes, 1, 63)) {
+    return ImageError::Truncated;
+  }
   if (ImageError error = CreateImageSurface(h.width, h.height, format, out); error != ImageError::None) {
     return error;
   }

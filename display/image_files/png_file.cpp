@@ -37,8 +37,9 @@ ImageError ReadPngFile(ImageBytes file, PixelFormat format, Surface*& out) {
   if (!PngLibraryAvailable()) return ImageError::NoLibrary;
   if (!IsPngSignature(file)) return ImageError::BadHeader;
   if (!ChunksFitTheFile(file)) return ImageError::BadData;
-  SurfaceRowSink rows(format);
-  return rows.Finish(DecodePng(file, kMaxSurfaceSide, rows), out);
+  SurfaceRowSink rows(format, out);
+  // A decode that fails after the surface was made leaves none behind.
+  return ValidateLoadedImage(FromCodecResult(DecodePng(file, kMaxSurfaceSide, rows)), out);
 }
 
 ImageError WritePngFile(const Surface& surface, std::string& file) {

@@ -52,32 +52,26 @@ int EntryBytes(int bits) {
   }
 }
 
-// The pixel bytes of the image, decompressed when run-length encoded; false when the data ends early.
-bool PixelBytes(ImageBytes data, bool rle, std::size_t pixelCount, int bytesPerPixel,
-                std::vector<uint8_t>& out) {
-  std::size_t total = pixelCount * static_cast<std::size_t>(bytesPerPixel);
+// Gives the image's pixels, each `bytesPerPixel` bytes, to `put(index, bytes)` in file order,
+// decompressing run-length data; false when the data ends early.
+template <typename Put>
+bool ForEachPixel(ImageBytes data, bool rle, std::size_t pixelCount, int bytesPerPixel, Put put) {
+  const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel);
   if (!rle) {
-    if (data.size() < total) return false;
-    out.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(total));
+    if (data.size() / bpp < pixelCount) return false;
+    for (std::size_t i = 0; i < pixelCount; ++i) put(i, &data[i * bpp]);
     return true;
   }
-  out.clear();
-  out.reserve(total);
-  std::size_t at = 0, bpp = static_cast<std::size_t>(bytesPerPixel);
-  while (out.size() < total) {
+  std::size_t at = 0, done = 0;
+  while (done < pixelCount) {
     if (at >= data.size()) return false;
     uint8_t packet = data[at++];
-    std::size_t count = (packet & 0x7F) + 1u;
-    count = std::min(count, (total - out.size()) / bpp);
+    std::size_t count = std::min<std::size_t>((packet & 0x7F) + 1u, pixelCount - done);
     std::size_t literalBytes = (packet & 0x80) ? bpp : count * bpp;
     if (data.size() - at < literalBytes) return false;
     const uint8_t* src = &data[at];
     at += literalBytes;
-    if (packet & 0x80) {
-      for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), src, src + bpp);
-    } else {
-      out.insert(out.end(), src, src + literalBytes);
-    }
+    for (std::size_t i = 0; i < count; ++i, ++done) put(done, (packet & 0x80) ? src : src + i * bpp);
   }
   return true;
 }
@@ -109,31 +103,33 @@ ImageError ReadTgaFile(ImageBytes file, PixelFormat format, Surface*& out) {
   if (at > file.size()) return ImageError::Truncated;
   std::size_t pixelCount = std::size_t{h.width} * h.height;
   if (h.width > kMaxSurfaceSide || h.height > kMaxSurfaceSide) return ImageError::TooLarge;
-  std::vector<uint8_t> pixels;
-  if (!PixelBytes(file.subspan(at), rle, pixelCount, pixelBytes, pixels)) return ImageError::Truncated;
+  // A packet gives at most 128 pixels: data shorter than that cannot fill the picture, and is
+  // refused before the surface is made.
+  const ImageBytes data = file.subspan(at);
+  const uint64_t least = rle ? LeastCodedBytes(pixelCount, 1 + static_cast<uint64_t>(pixelBytes), 128)
+                             : uint64_t{pixelCount} * static_cast<uint64_t>(pixelBytes);
+  if (data.size() < least) return ImageError::Truncated;
   if (ImageError error = CreateImageSurface(h.width, h.height, format, out); error != ImageError::None) {
     return error;
   }
-  bool topDown = h.descriptor & 0x20, rightToLeft = h.descriptor & 0x10;
-  const uint8_t* p = pixels.data();
-  for (int row = 0; row < h.height; ++row) {
-    int y = topDown ? row : h.height - 1 - row;
-    for (int column = 0; column < h.width; ++column, p += pixelBytes) {
-      int x = rightToLeft ? h.width - 1 - column : column;
-      Rgb c;
-      if (kind == 3) {
-        c = {p[0], p[0], p[0]};
-      } else if (kind == 1) {
-        int index = p[0] - h.mapFirst;
-        if (index >= 0 && static_cast<std::size_t>(index) < map.size())
-          c = map[static_cast<std::size_t>(index)];
-      } else {
-        c = ColourOf(p, pixelBytes);
-      }
-      PutRgb(*out, x, y, c);
+  const bool topDown = h.descriptor & 0x20, rightToLeft = h.descriptor & 0x10;
+  const bool whole = ForEachPixel(data, rle, pixelCount, pixelBytes, [&](std::size_t i, const uint8_t* p) {
+    const int row = static_cast<int>(i / h.width), column = static_cast<int>(i % h.width);
+    const int y = topDown ? row : h.height - 1 - row;
+    const int x = rightToLeft ? h.width - 1 - column : column;
+    Rgb c;
+    if (kind == 3) {
+      c = {p[0], p[0], p[0]};
+    } else if (kind == 1) {
+      int index = p[0] - h.mapFirst;
+      if (index >= 0 && static_cast<std::size_t>(index) < map.size())
+        c = map[static_cast<std::size_t>(index)];
+    } else {
+      c = ColourOf(p, pixelBytes);
     }
-  }
-  return ImageError::None;
+    PutRgb(*out, x, y, c);
+  });
+  return ValidateLoadedImage(whole ? ImageError::None : ImageError::Truncated, out);
 }
 
 ImageError WriteTgaFile(const Surface& surface, std::string& file) {

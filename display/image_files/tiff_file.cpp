@@ -8,10 +8,9 @@ using namespace platform;
 
 ImageError ReadTiffFile(ImageBytes file, PixelFormat format, Surface*& out) {
   if (file.size() < 8) return ImageError::Truncated;
-  RgbImage image;
-  if (ImageError error = FromCodecResult(DecodeTiff(file, kMaxSurfaceSide, image)); error != ImageError::None)
-    return error;
-  return SurfaceFromRgbRows(image.width, image.height, format, image.rgb.data(), out);
+  SurfaceRowSink rows(format, out);
+  // A decode that fails after the surface was made leaves none behind.
+  return ValidateLoadedImage(FromCodecResult(DecodeTiff(file, kMaxSurfaceSide, rows)), out);
 }
 
 }  // namespace qm

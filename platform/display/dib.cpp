@@ -180,28 +180,28 @@ Rgb PixelOfRow(const Header& h, const uint8_t* row, int64_t x) {
   }
 }
 
-DibError DecodeRows(const Header& h, const CheckedBytes& bits, DibImage& out) {
+// Every pixel of uncompressed rows goes to `put(x, y, colour)`, y counted from the top.
+template <typename Put>
+DibError DecodeRows(const Header& h, const CheckedBytes& bits, Put put) {
   uint64_t stride = RowStride(h);
   if (!bits.Has(0, stride * static_cast<uint64_t>(h.height))) return DibError::Truncated;
   for (int64_t y = 0; y < h.height; ++y) {
     int64_t fileRow = h.topDown ? y : h.height - 1 - y;
     const uint8_t* row = bits.Slice(static_cast<std::size_t>(fileRow) * stride, stride).data();
-    Rgb* target = &out.pixels[static_cast<std::size_t>(y * h.width)];
-    for (int64_t x = 0; x < h.width; ++x) target[x] = PixelOfRow(h, row, x);
+    for (int64_t x = 0; x < h.width; ++x) put(x, y, PixelOfRow(h, row, x));
   }
   return DibError::None;
 }
 
 // Run-length data: (count, index) runs, and escapes 0 (end of line), 1 (end of bitmap), 2 (move
-// right and up) and 3-255 (that many literal indices, padded to an even number of bytes). Pixels
-// that no run covers stay black.
-DibError DecodeRle(const Header& h, const CheckedBytes& bits, DibImage& out) {
+// right and up) and 3-255 (that many literal indices, padded to an even number of bytes). Only the
+// pixels a run covers go to `put`; the others stay black.
+template <typename Put>
+DibError DecodeRle(const Header& h, const CheckedBytes& bits, Put putPixel) {
   bool rle4 = h.compression == kCompressionRle4;
   int64_t x = 0, y = 0;  // y counts from the bottom row
   auto put = [&](uint8_t index) {
-    if (x < h.width && y < h.height) {
-      out.pixels[static_cast<std::size_t>((h.height - 1 - y) * h.width + x)] = h.table[index];
-    }
+    if (x < h.width && y < h.height) putPixel(x, h.height - 1 - y, h.table[index]);
     ++x;
   };
   std::size_t pos = 0;
@@ -209,8 +209,11 @@ DibError DecodeRle(const Header& h, const CheckedBytes& bits, DibImage& out) {
   while (y < h.height && bits.U8(pos, count) && bits.U8(pos + 1, value)) {
     pos += 2;
     if (count > 0) {
-      for (int i = 0; i < count; ++i)
+      // A run past the row's end puts nothing more: it stops there.
+      const int shown = static_cast<int>(std::clamp<int64_t>(h.width - x, 0, count));
+      for (int i = 0; i < shown; ++i)
         put(rle4 ? static_cast<uint8_t>(i % 2 ? value & 15 : value >> 4) : value);
+      x += count - shown;
     } else if (value == 0) {
       x = 0;
       ++y;
@@ -233,6 +236,28 @@ DibError DecodeRle(const Header& h, const CheckedBytes& bits, DibImage& out) {
       pos += (bytes + 1) & ~std::size_t{1};
     }
   }
+  return DibError::None;
+}
+
+bool IsRle(const Header& h) { return h.compression == kCompressionRle8 || h.compression == kCompressionRle4; }
+
+// Every pixel the data gives goes to `put(x, y, colour)`.
+template <typename Put>
+DibError DecodePixels(const Header& h, const CheckedBytes& bits, Put put) {
+  return IsRle(h) ? DecodeRle(h, bits, put) : DecodeRows(h, bits, put);
+}
+
+// The header and the pixel data of a file; false with the error when the file header is wrong.
+DibError SplitBmpFile(std::span<const uint8_t> file, std::span<const uint8_t>& info,
+                      std::span<const uint8_t>& bits) {
+  CheckedBytes bytes(file);
+  uint8_t b = 0, m = 0;
+  uint32_t bitsOffset = 0;
+  if (!bytes.U8(0, b) || !bytes.U8(1, m) || !bytes.U32(10, bitsOffset)) return DibError::Truncated;
+  if (b != 'B' || m != 'M') return DibError::BadHeader;
+  if (bitsOffset < kFileHeaderSize || bitsOffset > file.size()) return DibError::BadHeader;
+  info = file.subspan(kFileHeaderSize, bitsOffset - kFileHeaderSize);
+  bits = file.subspan(bitsOffset);
   return DibError::None;
 }
 
@@ -265,24 +290,21 @@ DibError DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits,
   image.height = static_cast<int>(h.height);
   image.bitsPerPixel = h.bitsPerPixel;
   CheckedBytes bitBytes(bits);
-  bool rle = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
-  if (!rle && !bitBytes.Has(0, RowStride(h) * static_cast<uint64_t>(h.height))) return DibError::Truncated;
+  if (!IsRle(h) && !bitBytes.Has(0, RowStride(h) * static_cast<uint64_t>(h.height)))
+    return DibError::Truncated;
   image.pixels.assign(static_cast<std::size_t>(h.width * h.height), Rgb{});
-  DibError error = rle ? DecodeRle(h, bitBytes, image) : DecodeRows(h, bitBytes, image);
+  DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c) {
+    image.pixels[static_cast<std::size_t>(y * h.width + x)] = c;
+  });
   if (error != DibError::None) return error;
   out = std::move(image);
   return DibError::None;
 }
 
 DibError DecodeBmpFile(std::span<const uint8_t> file, DibImage& out) {
-  CheckedBytes bytes(file);
-  uint8_t b = 0, m = 0;
-  uint32_t bitsOffset = 0;
-  if (!bytes.U8(0, b) || !bytes.U8(1, m) || !bytes.U32(10, bitsOffset)) return DibError::Truncated;
-  if (b != 'B' || m != 'M') return DibError::BadHeader;
-  if (bitsOffset < kFileHeaderSize || bitsOffset > file.size()) return DibError::BadHeader;
-  return DecodeDib(file.subspan(kFileHeaderSize, bitsOffset - kFileHeaderSize), file.subspan(bitsOffset),
-                   out);
+  std::span<const uint8_t> info, bits;
+  if (DibError error = SplitBmpFile(file, info, bits); error != DibError::None) return error;
+  return DecodeDib(info, bits, out);
 }
 
 DisplayResult DrawDibImage(const DibImage& image, Surface& target, int x, int y) {
@@ -300,16 +322,31 @@ DisplayResult DrawDibImage(const DibImage& image, Surface& target, int x, int y)
   return target.Unlock();
 }
 
+// Straight into the surface: no copy of the picture is made beside it, and the pixels a
+// run-length file leaves out are never touched.
 DibError DecodeBmpFileToSurface(std::span<const uint8_t> file, PixelFormat format, Surface*& out) {
   out = nullptr;
-  DibImage image;
-  if (DibError error = DecodeBmpFile(file, image); error != DibError::None) return error;
+  std::span<const uint8_t> info, bits;
+  if (DibError error = SplitBmpFile(file, info, bits); error != DibError::None) return error;
+  Header h;
+  if (DibError error = ParseHeader(CheckedBytes(info), h); error != DibError::None) return error;
+  CheckedBytes bitBytes(bits);
+  if (!IsRle(h) && !bitBytes.Has(0, RowStride(h) * static_cast<uint64_t>(h.height)))
+    return DibError::Truncated;
   Surface* surface = nullptr;
-  if (Surface::Create({image.width, image.height, format, kCapsOffscreenPlain | kCapsSystemMemory},
+  if (Surface::Create({static_cast<int>(h.width), static_cast<int>(h.height), format,
+                       kCapsOffscreenPlain | kCapsSystemMemory},
                       surface) != DisplayResult::Ok) {
     return DibError::TooLarge;
   }
-  DrawDibImage(image, *surface, 0, 0);
+  if (IsRle(h)) surface->ExpectSparseWrites();
+  DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c) {
+    surface->SetPixelAt(static_cast<int>(x), static_cast<int>(y), PackRgb(format, c));
+  });
+  if (error != DibError::None) {
+    surface->Release();
+    return error;
+  }
   out = surface;
   return DibError::None;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/display/blit_loops.h"
 #include "platform/display/display_backend.h"
+#include "platform/display/dxt_blocks.h"
 #include "platform/display/fault_injection.h"
 #include "platform/display/palette.h"
 
@@ -287,6 +288,14 @@ DisplayResult Surface::Create(const SurfaceDesc& desc, Surface*& out) {
 
 void Surface::Changed() { changeStamp_ = ++gChangeStamps; }
 
+void Surface::ExpectSparseWrites() {
+#ifndef QM_SURFACES_ON_HEAP
+  if (bits_ != nullptr && allocated_ >= kLargePage) {
+    madvise(bits_, allocated_ / kLargePage * kLargePage, MADV_NOHUGEPAGE);
+  }
+#endif
+}
+
 DisplayResult Surface::Allocate(const SurfaceDesc& desc) {
   gLiveSurfaces.push_back(this);
   Changed();
@@ -377,6 +386,21 @@ DisplayResult Surface::ClipToClipper(Rect& dst, Rect& visible) const {
   return DisplayResult::Ok;
 }
 
+namespace {
+
+// A new surface of `format` holding the colours of the compressed surface `source`, or null.
+Surface* UnpackedCopy(const Surface& source, PixelFormat format) {
+  Surface* unpacked = NewSystemSurface(source.Width(), source.Height(), format);
+  if (unpacked == nullptr) return nullptr;
+  const std::vector<Rgb> colours = DecodeDxtSurface(source);
+  std::size_t at = 0;
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) unpacked->SetPixelAt(x, y, PackRgb(format, colours[at++]));
+  return unpacked;
+}
+
+}  // namespace
+
 DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uint32_t flags,
                            uint32_t fillPixel) {
   if (DisplayResult injected = TakeInjectedError(SurfaceOp::Blt); injected != DisplayResult::Ok) {
@@ -413,7 +437,16 @@ DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRec
   if (src != this) {
     if (DisplayResult usable = src->CheckUsable(); usable != DisplayResult::Ok) return usable;
   }
-  if (IsCompressed(src->format_)) return DisplayResult::Unsupported;
+  if (IsCompressed(src->format_)) {
+    // A compressed source (a DXT file's level) is unpacked into this surface's format first, and
+    // the blit copies from that as from any other source.
+    if (format_ == PixelFormat::P8) return DisplayResult::Unsupported;
+    Surface* unpacked = UnpackedCopy(*src, format_);
+    if (unpacked == nullptr) return DisplayResult::OutOfMemory;
+    const DisplayResult result = Blt(dstRect, unpacked, srcRect, flags, fillPixel);
+    unpacked->Release();
+    return result;
+  }
   // Palette indices mean nothing in another format: palettised surfaces copy only among themselves.
   if ((src->format_ == PixelFormat::P8) != (format_ == PixelFormat::P8)) return DisplayResult::Unsupported;
   Rect source;

@@ -144,6 +144,11 @@ class Surface {
   // Swaps the memory of this front buffer and its back buffer. The objects stay as they are.
   DisplayResult Flip();
 
+  // The pixels are about to be written here and there rather than all over (a run-length file
+  // that leaves most of its picture black): memory is then committed a small page at a time, so a
+  // tiny file declaring a huge picture costs what it writes.
+  void ExpectSparseWrites();
+
   // Source colour key: raw pixel values in [low, high] are transparent.
   void SetColorKey(const ColorKey& key);
   void ClearColorKey();

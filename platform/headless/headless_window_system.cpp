@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/display/display_backend.h"
+#include "platform/headless/fake_control_devices.h"
 #include "platform/headless/scripted_devices.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/keys.h"
@@ -276,6 +277,7 @@ void ResetHeadlessPlatform() {
   gScriptedButtons = 0;
   ResetMessageQueueAndKeys();
   ResetHeadlessInputDevices();
+  ResetFakeControlDevices();
 }
 
 void ScriptKeyDown(int virtualKey, uint8_t character) {

@@ -2,13 +2,15 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
-#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
+
+#include <vector>
 
 #include "platform/image_codecs.h"
 #include "platform/shared_library.h"
@@ -48,24 +50,48 @@ const JpegFunctions& Jpeg() { return gJpegLibrary.Functions(); }
 constexpr int kQuality = 100;
 
 // The library's error exit jumps back to the call that set `back`; its messages are not shown.
+// The warnings that mean the data ended early or is damaged jump back too: the library would
+// go on and make a picture of grey rows and garbage, which the loader must not take for the file.
 struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf back;
 };
+constexpr int kJumpError = 1, kJumpTruncated = 2, kJumpCorrupt = 3;
+
 [[noreturn]] void JumpBack(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
+  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, kJumpError);
 }
-void Silent(j_common_ptr, int) {}
+
+// The jump a warning makes, or 0 for a warning about something harmless.
+int JumpForWarning(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+      return kJumpTruncated;
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_EXTRANEOUS_DATA:
+      return kJumpCorrupt;
+    default:
+      return 0;
+  }
+}
+
+void OnMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
+  if (int jump = JumpForWarning(info->err->msg_code); jump != 0) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, jump);
+  }
+}
 
 void UseErrors(jpeg_common_struct& info, JpegErrors& errors) {
   info.err = Jpeg().jpeg_std_error(&errors.manager);
   errors.manager.error_exit = JumpBack;
-  errors.manager.emit_message = Silent;
+  errors.manager.emit_message = OnMessage;
 }
 
-// Decodes into `rows` through `row`, a buffer the caller owns: the library's errors jump out of
-// here, past anything this function would have to free.
-CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, int maxSide, RgbRowSink& rows,
+CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, int maxSide, RgbRowSink& sink,
                    std::vector<uint8_t>& row) {
   Jpeg().jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
   Jpeg().jpeg_read_header(&info, TRUE);
@@ -78,17 +104,15 @@ CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, 
   }
   info.out_color_space = JCS_RGB;
   Jpeg().jpeg_start_decompress(&info);
-  if (CodecResult started =
-          rows.Start(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-      started != CodecResult::Ok) {
-    return started;
+  if (!sink.Start(static_cast<int>(info.output_width), static_cast<int>(info.output_height))) {
+    return CodecResult::OutOfMemory;
   }
-  row.resize(std::size_t{info.output_width} * 3);
+  row.assign(std::size_t{info.output_width} * 3, 0);
   while (info.output_scanline < info.output_height) {
     const int y = static_cast<int>(info.output_scanline);
     JSAMPROW rowPointer = row.data();
-    if (Jpeg().jpeg_read_scanlines(&info, &rowPointer, 1) != 1) return CodecResult::BadData;
-    rows.Row(y, row.data());
+    if (Jpeg().jpeg_read_scanlines(&info, &rowPointer, 1) != 1) return CodecResult::Truncated;
+    sink.Store(y, row.data());
   }
   Jpeg().jpeg_finish_decompress(&info);
   return CodecResult::Ok;
@@ -98,16 +122,23 @@ CodecResult Decode(jpeg_decompress_struct& info, std::span<const uint8_t> file, 
 
 bool JpegLibraryAvailable() { return gJpegLibrary.Load() != nullptr; }
 
-CodecResult DecodeJpeg(std::span<const uint8_t> file, int maxSide, RgbRowSink& rows) {
+CodecResult DecodeJpeg(std::span<const uint8_t> file, int maxSide, RgbRowSink& out) {
   if (!JpegLibraryAvailable()) return CodecResult::NoLibrary;
-  std::vector<uint8_t> row;
   jpeg_decompress_struct info{};
   JpegErrors errors;
   UseErrors(*reinterpret_cast<jpeg_common_struct*>(&info), errors);
+  std::vector<uint8_t> row;
   CodecResult result = CodecResult::BadData;
-  if (setjmp(errors.back) == 0) {
-    Jpeg().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
-    result = Decode(info, file, maxSide, rows, row);
+  switch (setjmp(errors.back)) {
+    case 0:
+      Jpeg().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+      result = Decode(info, file, maxSide, out, row);
+      break;
+    case kJumpTruncated:
+      result = CodecResult::Truncated;
+      break;
+    default:
+      break;
   }
   Jpeg().jpeg_destroy_decompress(&info);
   return result;

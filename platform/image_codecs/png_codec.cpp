@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/image_codecs.h"
 #include "platform/shared_library.h"
@@ -22,7 +23,6 @@ namespace {
   X(png_get_io_ptr)             \
   X(png_get_rowbytes)           \
   X(png_longjmp)                \
-  X(png_read_image)             \
   X(png_read_info)              \
   X(png_read_row)               \
   X(png_read_update_info)       \
@@ -79,46 +79,41 @@ void Silent(png_structp, png_const_charp) {}
   std::abort();  // never reached: the library's jump does not return
 }
 
-// Buffers the caller owns, so that the library's errors, which jump out of Decode, leave nothing
-// unfreed.
-struct PngBuffers {
-  std::vector<uint8_t> pixels;  // one row, or the whole image while it is interlaced
-  std::vector<png_bytep> rows;
-};
+// zlib's largest expansion: a deflate stream inflates to at most about 1032 times its length.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
-// Decodes into `sink`, a row at a time; an interlaced image, whose passes revisit every row, is
-// decoded whole first. Sizes are checked before anything is allocated.
+// Decodes into `sink` a row at a time through `row`; sizes checked before anything is allocated.
+// The library's errors jump out of here, so everything it allocates belongs to the caller.
 CodecResult Decode(png_structp png, png_infop info, PngSource& source, int maxSide, RgbRowSink& sink,
-                   PngBuffers& buffers) {
+                   std::vector<uint8_t>& row) {
   Png().png_set_read_fn(png, &source, ReadFromBytes);
   Png().png_set_user_limits(png, static_cast<png_uint_32>(maxSide), static_cast<png_uint_32>(maxSide));
   Png().png_read_info(png, info);
   png_uint_32 w = 0, h = 0;
   int depth = 0, colourType = 0;
   Png().png_get_IHDR(png, info, &w, &h, &depth, &colourType, nullptr, nullptr, nullptr);
+  // The image data inflates to a filter byte and the file's own row bytes per row (more when
+  // interlaced). A file whose bytes could not inflate that far cannot hold its picture: refused
+  // here, before a surface of the declared size is made.
+  const uint64_t filtered = uint64_t{h} * (1 + uint64_t{Png().png_get_rowbytes(png, info)});
+  if (uint64_t{source.bytes.size()} * kMaxInflateRatio < filtered) return CodecResult::Truncated;
   Png().png_set_expand(png);
   Png().png_set_scale_16(png);  // 16-bit samples rounded to 8 bits
   Png().png_set_strip_alpha(png);
   Png().png_set_gray_to_rgb(png);
   const int passes = Png().png_set_interlace_handling(png);
   Png().png_read_update_info(png, info);
-  const std::size_t stride = std::size_t{w} * 3;
-  if (Png().png_get_rowbytes(png, info) != stride) return CodecResult::Unsupported;
-  if (CodecResult started = sink.Start(static_cast<int>(w), static_cast<int>(h)); started != CodecResult::Ok)
-    return started;
-  if (passes <= 1) {
-    buffers.pixels.resize(stride);
+  if (Png().png_get_rowbytes(png, info) != std::size_t{w} * 3) return CodecResult::Unsupported;
+  if (!sink.Start(static_cast<int>(w), static_cast<int>(h))) return CodecResult::OutOfMemory;
+  row.assign(std::size_t{w} * 3, 0);
+  for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < h; ++y) {
-      Png().png_read_row(png, buffers.pixels.data(), nullptr);
-      sink.Row(static_cast<int>(y), buffers.pixels.data());
+      // A pass adds some of a row's pixels to those of the earlier ones.
+      if (passes > 1) sink.Load(static_cast<int>(y), row.data());
+      Png().png_read_row(png, row.data(), nullptr);
+      sink.Store(static_cast<int>(y), row.data());
     }
-    return CodecResult::Ok;
   }
-  buffers.pixels.resize(stride * h);
-  buffers.rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) buffers.rows[y] = &buffers.pixels[stride * y];
-  Png().png_read_image(png, buffers.rows.data());
-  for (png_uint_32 y = 0; y < h; ++y) sink.Row(static_cast<int>(y), buffers.rows[y]);
   return CodecResult::Ok;
 }
 
@@ -126,7 +121,7 @@ CodecResult Decode(png_structp png, png_infop info, PngSource& source, int maxSi
 
 bool PngLibraryAvailable() { return gPngLibrary.Load() != nullptr; }
 
-CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbRowSink& rows) {
+CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbRowSink& out) {
   if (!PngLibraryAvailable()) return CodecResult::NoLibrary;
   png_structp png = Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, Silent);
   png_infop info = png ? Png().png_create_info_struct(png) : nullptr;
@@ -135,9 +130,9 @@ CodecResult DecodePng(std::span<const uint8_t> file, int maxSide, RgbRowSink& ro
     return CodecResult::OutOfMemory;
   }
   PngSource source{file, 0};
-  PngBuffers buffers;
+  std::vector<uint8_t> row;
   CodecResult result = CodecResult::BadData;
-  if (setjmp(JumpBuffer(png)) == 0) result = Decode(png, info, source, maxSide, rows, buffers);
+  if (setjmp(JumpBuffer(png)) == 0) result = Decode(png, info, source, maxSide, out, row);
   Png().png_destroy_read_struct(&png, &info, nullptr);
   return result;
 }

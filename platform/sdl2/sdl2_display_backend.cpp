@@ -9,6 +9,7 @@
 #include "platform/display/window_details.h"
 #include "platform/sdl2/sdl2_window.h"
 #include "platform/sdl2/sdl_library.h"
+#include "platform/sdl2/x11_full_screen.h"
 
 namespace qm::platform {
 namespace {
@@ -18,6 +19,7 @@ class Sdl2Display : public DisplayBackend {
   void Present(const Surface& primary, const Rect& shown, const GammaRamp& gamma) override {
     SDL_Window* window = Sdl2MainWindow();
     if (!window || !PrepareTexture(window, shown.Width(), shown.Height())) return;
+    MatchWindow(window);
     ConvertWithGamma(primary, shown, gamma);
     Sdl().UpdateTexture(texture_, nullptr, pixels_.data(), shown.Width() * 4);
     int outW = 0, outH = 0;
@@ -42,6 +44,18 @@ class Sdl2Display : public DisplayBackend {
   void SetFullScreen(bool fullScreen) override {
     if (SDL_Window* window = Sdl2MainWindow()) {
       Sdl().SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      fullScreen_ = fullScreen;
+      matchPresents_ = kMatchPresents;
+    }
+  }
+
+  // The presents after a switch that check the window's real place (MatchX11WindowToSdl).
+  static constexpr int kMatchPresents = 30;
+
+  void MatchWindow(SDL_Window* window) {
+    if (matchPresents_ > 0 || fullScreen_) {
+      if (matchPresents_ > 0) --matchPresents_;
+      MatchX11WindowToSdl(window, fullScreen_);
     }
   }
 
@@ -136,6 +150,8 @@ class Sdl2Display : public DisplayBackend {
   std::vector<uint32_t> pixels_;
   Rect viewport_;
   int pictureW_ = 0, pictureH_ = 0;
+  bool fullScreen_ = false;
+  int matchPresents_ = 0;
 };
 
 Sdl2Display gSdl2Display;

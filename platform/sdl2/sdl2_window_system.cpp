@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/control_devices.h"
 #include "platform/display/display_backend.h"
 #include "platform/input_devices.h"
 #include "platform/keys.h"
@@ -202,6 +203,7 @@ class Sdl2System : public WindowSystem {
 
   DisplayBackend& Display() override { return Sdl2DisplayBackend(); }
   InputDeviceBackend& InputDevices() override { return Sdl2InputDevices(); }
+  ControlDeviceBackend& ControlDevices() override { return Sdl2ControlDevices(); }
 
  private:
   SDL_DisplayMode DesktopMode() const {

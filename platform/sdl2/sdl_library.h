@@ -40,6 +40,7 @@
   X(GetClipboardText)         \
   X(ShowSimpleMessageBox)     \
   X(SetWindowFullscreen)      \
+  X(GetDisplayBounds)         \
   X(GetWindowPosition)        \
   X(CaptureMouse)             \
   X(GetRenderer)              \
@@ -76,6 +77,18 @@
   X(JoystickSetVirtualAxis)   \
   X(JoystickSetVirtualHat)    \
   X(JoystickSetVirtualButton) \
+  X(JoystickNameForIndex)     \
+  X(JoystickIsHaptic)         \
+  X(HapticOpenFromJoystick)   \
+  X(HapticClose)              \
+  X(HapticQuery)              \
+  X(HapticNewEffect)          \
+  X(HapticUpdateEffect)       \
+  X(HapticRunEffect)          \
+  X(HapticStopAll)            \
+  X(HapticDestroyEffect)      \
+  X(HapticSetGain)            \
+  X(HapticSetAutocenter)      \
   X(OpenAudioDevice)          \
   X(CloseAudioDevice)         \
   X(PauseAudioDevice)         \

@@ -62,7 +62,7 @@ TEST_F(SoundEngineTest, BadArgumentsFailWithTheirCodes) {
   EXPECT_EQ(SoundLastError(), kSoundInvalidArgument);
   EXPECT_EQ(LoadSample(kFirstFreeSlot, "/no/such/file.raw", kSampleRawPcm, 0), nullptr);
   EXPECT_EQ(SoundLastError(), kSoundFileOpen);
-  // Neither reader is built in yet, so a headed file is not recognised.
+  // Four bytes of a RIFF header are no sound file.
   EXPECT_EQ(LoadSample(kFirstFreeSlot, "RIFF", kSampleFromMemory, 4), nullptr);
   EXPECT_EQ(SoundLastError(), kSoundFormatUnknown);
 }

@@ -91,10 +91,11 @@ TEST_F(ExeBuilderTest, WithoutMediaTheFileIsRuntimeProgramAndTrailer) {
   ASSERT_TRUE(Build("")) << builder_.ErrorText();
   const std::string file = work_.Read("game");
   const std::string program = work_.Read("_exefile.dat");
-  const std::string programPath = work_ / "_exefile.dat";
-  EXPECT_EQ(file.size(), kRuntime.size() + 4 + (programPath.size() + 1) + 4 + program.size() + 8);
+  // The program's entry has a fixed name: the build machine's folders appear nowhere in the file.
+  EXPECT_EQ(file.size(), kRuntime.size() + 4 + sizeof("_exefile.dat") + 4 + program.size() + 8);
   EXPECT_EQ(file.substr(0, kRuntime.size()), kRuntime);
-  EXPECT_EQ(EntriesOf(file), (std::vector<RawEntry>{{programPath, program}}));
+  EXPECT_EQ(EntriesOf(file), (std::vector<RawEntry>{{"_exefile.dat", program}}));
+  EXPECT_EQ(file.find(work_.Path()), std::string::npos);
   struct stat info {};
   ASSERT_EQ(::stat((work_ / "game").c_str(), &info), 0);
   EXPECT_NE(info.st_mode & S_IXUSR, 0u);

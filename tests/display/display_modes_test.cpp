@@ -133,9 +133,11 @@ TEST_F(DisplayModesTest, AResetLeavesBitmapZeroCurrentAndNoImages) {
   ImageTable[image].exists = 1;
   ImageNumberMap.Set(5, image);
   const int32_t object = NewObject();
-  ObjectModel model(3);
+  ObjectModel model;
+  for (int32_t limb = 0; limb <= 3; ++limb) ASSERT_EQ(model.AddUserFrame(limb, MeshGeometry{}, 0), kModelOk);
   ObjectTable[object].model = &model;
   ObjectTable[object].limbCount = 3;
+  model.SetLimbTexture(0, 6);
   model.SetLimbTexture(2, 7);
 
   int32_t width = 800, height = 600, depth = 32, emulation = 0;
@@ -145,7 +147,11 @@ TEST_F(DisplayModesTest, AResetLeavesBitmapZeroCurrentAndNoImages) {
   EXPECT_EQ(TheDisplay.bitmapSurfaces[2], nullptr);
   EXPECT_EQ(ImageNumberMap.Find(5), 0);
   EXPECT_EQ(ImageTable.UsedCount(), 1) << "record 0 stays reserved";
-  EXPECT_EQ(model.LimbTexture(2), 0);
+  for (int32_t limb : {0, 2}) {
+    int32_t texture = -1;
+    model.GetLimbTextureIndex(limb, texture);
+    EXPECT_EQ(texture, 0) << "limb " << limb;
+  }
   EXPECT_EQ(TheDisplay.displayWidth, 800);
   EXPECT_EQ(TheDisplay.backBuffer->Width(), 800);
   EXPECT_EQ(TheDisplay.screenInvalidFlag, 1);

@@ -89,8 +89,8 @@ TEST_F(EngineTablesTest, TheRunStartReservesRecordZeroAndEmptiesEveryMap) {
   EXPECT_EQ(UsedIndices(ImageTable), std::vector<int32_t>{0});
   EXPECT_EQ(UsedIndices(ObjectTable), std::vector<int32_t>{0});
   EXPECT_EQ(UsedIndices(TextureTable), std::vector<int32_t>{0});
-  EXPECT_EQ(UsedIndices(MeshTable), (std::vector<int32_t>{0, 1}));
-  EXPECT_EQ(MeshTable[1].inUse, 1);
+  EXPECT_EQ(UsedIndices(MeshTable), std::vector<int32_t>{0}) << "only mesh record 0 is reserved";
+  EXPECT_EQ(MeshTable[0].inUse, 1);
   EXPECT_EQ(DisplayEntityTable.UsedCount() + DrawRequestQueue.UsedCount() + LightTable.UsedCount(), 0);
   for (const NumberMap* map : {&SpriteNumberMap, &ImageNumberMap, &ObjectNumberMap, &MatrixNumberMap,
                                &MeshNumberMap, &LightNumberMap})

@@ -43,6 +43,8 @@ const MadeFile kMadeFiles[] = {
     {"none.tif", "convert src.png -compress none none.tif", 0},
     {"lzw.tif", "convert src.png -compress LZW lzw.tif", 0},
     {"zip.tif", "convert src.png -compress Zip zip.tif", 0},
+    {"strips.tif", "convert src.png -define tiff:rows-per-strip=5 -compress LZW strips.tif", 0},
+    {"bottom-up.tif", "convert src.png -orient BottomLeft -compress none bottom-up.tif", 0},
     {"planes.pcx", "convert src.png PCX:planes.pcx", 0},
     {"palette.pcx", "convert src.png +dither -colors 100 -type palette PCX:palette.pcx", 0},
     {"netpbm-8bit.pcx", "pngtopnm src.png | pnmquant 200 | ppmtopcx -8bit > netpbm-8bit.pcx", 0},
@@ -127,6 +129,23 @@ TEST_P(MadeFileReaders, RefuseOrLoadEveryTruncatedCopy) {
     ImageError error = format->load(cut, PixelFormat::R8G8B8, s);
     EXPECT_EQ(error == ImageError::None, s != nullptr) << made.name << " cut at " << length;
     if (s) s->Release();
+  }
+}
+
+// A TIFF taller than one band of rows (the reader takes about 4 MB of pixels at a time, whole
+// strips each), its strips not a divisor of the band, stored from the top and from the bottom.
+TEST(TiffBands, PicturesOfManyBandsDecodeAsImageMagickDoesInEitherOrientation) {
+  ImageTools tools;
+  tools.Run("convert -size 1500x1000 plasma:fractal -seed 11 -depth 8 tall.png");
+  for (const char* orient : {"TopLeft", "BottomLeft"}) {
+    tools.Run(std::string("convert tall.png -orient ") + orient +
+              " -define tiff:rows-per-strip=7 -compress LZW tall.tif");
+    Surface* s = nullptr;
+    ASSERT_EQ(ReadTiffFile(Bytes(tools.folder.Read("tall.tif")), PixelFormat::R8G8B8, s), ImageError::None)
+        << orient;
+    EXPECT_EQ(s->Height(), 1000);
+    EXPECT_TRUE(ShowsRgb(*s, tools.DecodedByImageMagick("tall.tif"), 0)) << orient;
+    s->Release();
   }
 }
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "io/net_system.h"
+#include "runtime/frame_services.h"
+#include "runtime/memblock_layouts.h"
+#include "runtime/memblocks.h"
+#include "runtime/runtime_errors.h"
 
 namespace qm {
 namespace {
@@ -67,6 +71,94 @@ TEST(NetPlayerNumbers, AnUnknownIdGetsTheLowestFreeNumberOnce) {
   for (uint32_t id = 1000; id < 1000 + kNetPlayerNumbers; ++id) NetPlayerNumberFromId(id);
   EXPECT_EQ(NetPlayerNumberFromId(5), -1);  // every number taken
   ClearNetPlayerIds();
+}
+
+// A display at 16 bits that records the pictures handed to it.
+class PictureRecorder : public DisplayServices {
+ public:
+  int DisplayDepth() override { return 16; }
+  bool MakeImageFromMemblock(const Memblock& block, int32_t number) override {
+    return Record(block, number, 5);
+  }
+  bool MakeBitmapFromMemblock(const Memblock& block, int32_t number) override {
+    return Record(block, number, 6);
+  }
+  int32_t calls = 0, lastType = 0, lastNumber = 0;
+  uint32_t lastSize = 0;
+
+ private:
+  bool Record(const Memblock& block, int32_t number, int32_t type) {
+    ++calls;
+    lastType = type;
+    lastNumber = number;
+    lastSize = block.size;
+    return true;
+  }
+};
+
+std::vector<uint8_t> Picture(uint32_t width, uint32_t height, uint32_t depth, size_t pixelBytes) {
+  std::vector<uint8_t> bytes(12 + pixelBytes, 0x5a);
+  PutLayoutWord(bytes.data(), width);
+  PutLayoutWord(bytes.data() + 4, height);
+  PutLayoutWord(bytes.data() + 8, depth);
+  return bytes;
+}
+
+struct PeerPictureCase {
+  const char* name;
+  std::vector<uint8_t> payload;
+};
+
+class PeerPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Services().display;
+    Services().display = &recorder_;
+    ResetRuntimeErrorState();
+  }
+  void TearDown() override {
+    Services().display = saved_;
+    ResetRuntimeErrorState();
+    FreeNetMessagePayload();
+    ClearMemblocks();
+  }
+  PictureRecorder recorder_;
+
+ private:
+  DisplayServices* saved_ = nullptr;
+};
+
+class PeerPicture : public PeerPictureTest, public ::testing::WithParamInterface<PeerPictureCase> {};
+
+// A peer's picture that does not hold what its header claims never reaches the display: a warning,
+// nothing made, the transfer block left empty.
+TEST_P(PeerPicture, ThatLiesIsRefusedWithAWarning) {
+  TakeNetMessage(Received(kNetBitmap, GetParam().payload));
+  EXPECT_FALSE(ReceiveNetPicture(2, 1000));
+  EXPECT_EQ(recorder_.calls, 0);
+  EXPECT_EQ(PendingErrorCode, kErrorMemblockRange);
+  EXPECT_EQ(PendingErrorIsWarning, 1);
+  EXPECT_EQ(MemblockEntry(kTransferMemblock)->data, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeerPicture,
+                         ::testing::Values(PeerPictureCase{"MorePixelsThanBytes", Picture(64, 64, 16, 100)},
+                                           PeerPictureCase{"HugeSides",
+                                                           Picture(0xffffffffu, 0xffffffffu, 16, 8)},
+                                           PeerPictureCase{"ZeroWidth", Picture(0, 4, 16, 8)},
+                                           PeerPictureCase{"OtherDepth", Picture(2, 2, 32, 16)},
+                                           PeerPictureCase{"HeaderCut", {1, 0, 0, 0, 1, 0}}),
+                         [](const auto& testCase) { return testCase.param.name; });
+
+TEST_F(PeerPictureTest, ThatIsWholeIsMadeThroughTheTransferBlock) {
+  TakeNetMessage(Received(kNetImage, Picture(4, 2, 16, 16)));
+  EXPECT_TRUE(ReceiveNetPicture(9, 500));
+  EXPECT_EQ(recorder_.calls, 1);
+  EXPECT_EQ(recorder_.lastType, 5);
+  EXPECT_EQ(recorder_.lastNumber, 9);
+  EXPECT_EQ(recorder_.lastSize, 28u);
+  EXPECT_EQ(PendingErrorCode, 0);
+  EXPECT_EQ(MemblockEntry(kTransferMemblock)->data, nullptr);  // freed once made
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/safe_file_write.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "tests/platform/temp_folder.h"
@@ -54,6 +57,61 @@ TEST(ReplacingFileWriter, AnAbandonedOrDestroyedWriteLeavesTheTargetAndNoNewFile
   EXPECT_FALSE(writer.Begin(folder / "no-such-folder/target", error));
   EXPECT_NE(error, 0);
   EXPECT_FALSE(writer.IsOpen());
+}
+
+// Waits for the child; true when a SIGTERM ended it.
+bool EndedBySignal(pid_t child) {
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+}
+
+TEST(ReplacingFileWriter, ASignalDuringTheWriteLeavesTheTargetAndNoNewFile) {
+  TempFolder folder;
+  folder.Write("target", "old");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ReplacingFileWriter writer;
+    int error = 0;
+    if (writer.Begin(folder / "target", error) && writer.Write("half", error)) raise(SIGTERM);
+    _exit(3);
+  }
+  EXPECT_TRUE(EndedBySignal(child));
+  EXPECT_EQ(folder.Read("target"), "old");
+  EXPECT_EQ(FilesIn(folder.Path()), 1u);
+}
+
+// A save killed while its temporary file is being written: the parent sends SIGTERM as soon as the
+// file appears. The target is then whole (old, or new when the rename came first) and no
+// temporary file is left. When the child finished first the run proves nothing and is made again.
+TEST(WriteFileReplacing, ASignalDuringTheSaveLeavesAWholeTargetAndNoTemporaryFile) {
+  TempFolder folder;
+  const std::string bytes(std::size_t{64} << 20, 'x');
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    folder.Write("target", "old");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      WriteFileReplacing(folder / "target", bytes);
+      _exit(3);
+    }
+    bool seen = false, exited = false;
+    while (!seen && !exited) {
+      exited = waitpid(child, nullptr, WNOHANG) == child;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        seen = seen || entry.path().filename().string().starts_with("target.tmp-");
+    }
+    if (exited) continue;
+    kill(child, SIGTERM);
+    caught = EndedBySignal(child);
+    if (caught) {
+      const std::string target = folder.Read("target");
+      EXPECT_TRUE(target == "old" || target == bytes) << target.size() << " bytes";
+      EXPECT_EQ(FilesIn(folder.Path()), 1u);
+    }
+  }
+  EXPECT_TRUE(caught) << "no save was caught while its temporary file was being written";
 }
 
 TEST(WriteNewPrivateFile, ReplacesWhatWasThereWithAFileOnlyItsUserReads) {

@@ -3,13 +3,21 @@
 // a virtual stick SDL itself provides, scaled as the joystick queries read it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 
+#include "io/io_commands.h"
+#include "platform/control_devices.h"
 #include "platform/input_devices.h"
 #include "platform/sdl2/sdl_library.h"
 #include "platform/sdl2/sdl_scan_codes.h"
 #include "platform/window.h"
 #include "platform/window_system.h"
+#include "resources/command_ids.h"
+#include "runtime/checklist.h"
+#include "runtime/command_dispatch.h"
+#include "runtime/interpreter.h"
 
 namespace qm::platform {
 namespace {
@@ -93,6 +101,38 @@ TEST_F(Sdl2JoystickTest, NoStickIsNoFailure) {
   JoystickDeviceState state;
   EXPECT_FALSE(ReadJoystickDevice(state));
   EXPECT_EQ(state.x, 0);
+}
+
+// The virtual stick is a control device without force feedback: listed by its name, chosen by it,
+// and every effect refused.
+TEST_F(Sdl2JoystickTest, TheVirtualStickIsAPlainControlDevice) {
+  AttachVirtualStick();
+  ControlDeviceBackend& devices = Sdl2ControlDevices();
+  const std::vector<ControlDeviceInfo> listed = devices.ListControlDevices();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0].name.empty());
+  EXPECT_FALSE(listed[0].forceFeedback);
+  bool forceFeedback = true;
+  ASSERT_TRUE(devices.OpenControlDevice(listed[0].name, forceFeedback));
+  EXPECT_FALSE(forceFeedback);
+  EXPECT_FALSE(devices.PlayForceEffect(0, ForceEffect{}, true));
+  EXPECT_FALSE(devices.SetAutocentre(true));
+  EXPECT_FALSE(devices.OpenControlDevice(listed[0].name + " 2", forceFeedback));
+  devices.CloseControlDevice();
+}
+
+// PERFORM CHECKLIST FOR CONTROL DEVICES lists it with value A 0: it plays no effects.
+TEST_F(Sdl2JoystickTest, TheChecklistListsTheVirtualStick) {
+  AttachVirtualStick();
+  std::array<DecodedWord, 1> words{};
+  for (const CommandRegistration& row : kControlDeviceFamily.rows) {
+    if (row.id == kCmdPerformChecklistForControlDevices) row.handler(words.data());
+  }
+  EXPECT_EQ(Checklist.exists, 1);
+  ASSERT_EQ(Checklist.count, 1);
+  EXPECT_EQ(Checklist.entries[0].text, Sdl().JoystickName(stick_));
+  EXPECT_EQ(Checklist.entries[0].a, 0);
+  ResetChecklist();
 }
 
 }  // namespace

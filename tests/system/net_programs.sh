@@ -29,5 +29,10 @@ unshare -n bash -c '
     echo "FAIL: the host ended with $hosted and printed:"; cat "$work/host.out"; exit 1
   fi
   [ "$client" -eq 0 ] || exit 1
+  # What the client received (42, the empty text, and the bitmap made again as a block) is what
+  # the host sent, byte for byte.
+  if ! cmp "$work/sent.bin" "$work/got.bin"; then
+    echo "FAIL: what the client received differs from what the host sent"; exit 1
+  fi
   timeout 120 "$2" "$3/alone"
 ' net_programs "$quillmoor" "$qmtest" "$programs"

@@ -22,8 +22,11 @@ mkdir "$work/b" && cd "$work/b"
 printf 'print 6 * 7\r\nend\r\n' > answer.qma
 "$quillmoor" -b game answer.qma; check "-b: status" 0 $?
 check "-b: log" "$built" "$(cat QMCompile.log)"
-r=$(size "$runtime")
-cmp -s -n "$r" game "$runtime"; check "-b: starts with quillmoor-run's bytes" 0 $?
+# The runtime's bytes are quillmoor-run's without their debug information.
+strip --strip-debug -o "$work/runtime-image" "$runtime"
+r=$(size "$work/runtime-image")
+cmp -s -n "$r" game "$work/runtime-image"; check "-b: starts with quillmoor-run's bytes, debug information stripped" 0 $?
+check "-b: no debug sections" 0 "$(readelf -S game | grep -c '\.debug_')"
 readelf -h game > /dev/null; check "-b: readelf reads its header" 0 $?
 [ -x game ]; check "-b: executable" 0 $?
 l=$(u32 game "$r")
@@ -34,11 +37,33 @@ check "-b: run prints" "42" "$(./game)"
 "$runtime" > /dev/null 2> refused.txt; check "quillmoor-run without a pack: status" 2 $?
 grep -q "holds no program" refused.txt; check "quillmoor-run without a pack: message" 0 $?
 
+# strip, objcopy and install -s cut off the pack: the game says so and runs nothing.
+for cut in "strip" "strip --strip-debug" "objcopy" "install -s"; do
+  if [ "$cut" = "install -s" ]; then install -s game cut-game; else cp game cut-game && $cut cut-game; fi
+  ./cut-game > cut.out 2> cut.txt; check "$cut: status" 2 $?
+  check "$cut: nothing printed" "" "$(cat cut.out)"
+  grep -q "strip, objcopy and install -s cut off" cut.txt; check "$cut: message" 0 $?
+  rm -f cut-game
+done
+
 # A runtime error ends a built game with status 1 and the error's English text.
 printf 'dim a(3)\r\na(5) = 2\r\n' > bounds.qma
 "$quillmoor" -b bounds bounds.qma; check "-b bounds: status" 0 $?
 ./bounds > /dev/null 2> error.txt; check "runtime error: status" 1 $?
 grep -q "Runtime Error : " error.txt; check "runtime error: text" 0 $?
+
+# EXIT PROMPT: the built game shows its box when it ends, after any error's box (headless the
+# boxes go to stderr as "caption: text"); a game ending without one shows nothing.
+printf 'exit prompt "Thanks for playing", "Goodbye"\r\nprint 1\r\nend\r\n' > prompt.qma
+"$quillmoor" -b prompt prompt.qma; check "-b prompt: status" 0 $?
+./prompt > /dev/null 2> prompt.txt; check "exit prompt: status" 0 $?
+check "exit prompt: the box" "Goodbye: Thanks for playing" "$(cat prompt.txt)"
+printf 'exit prompt "Bye", "Game"\r\ndim a(3)\r\na(5) = 2\r\n' > prompt_error.qma
+"$quillmoor" -b prompt_error prompt_error.qma; check "-b prompt_error: status" 0 $?
+./prompt_error > /dev/null 2> prompt_error.txt; check "exit prompt after an error: status" 1 $?
+check "exit prompt after an error: the boxes in order" "Game: Bye" "$(tail -1 prompt_error.txt)"
+grep -q "Runtime Error : " prompt_error.txt; check "exit prompt after an error: the error first" 0 $?
+./game > /dev/null 2> no_prompt.txt; check "no exit prompt: nothing on stderr" "" "$(cat no_prompt.txt)"
 
 # -f: a program drawing its packed picture and saving the screen, built in one folder, copied
 # alone into another and run there, writes the picture's pixels.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/mpeg/mpeg_decoder.h"
-#include "tests/audio/mpeg_fixtures.h"
+#include "tests/audio/mpeg/mpeg_fixtures.h"
 
 namespace qm::audio::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/mpeg_fixtures.h"
+#include "tests/audio/mpeg/mpeg_fixtures.h"
 
 namespace qm::audio::testing {
 namespace {

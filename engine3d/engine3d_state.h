@@ -1,0 +1,34 @@
+// The 3D engine's process-wide state besides its tables and the camera: the marks the commands
+// leave for the frame steps, the frame's drawn-polygon count and its texture batches, and the
+// error codes its commands raise. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "models/texture_batches.h"
+#include "runtime/error_codes.h"
+
+namespace qm {
+
+struct Engine3DState {
+  uint8_t objectsMoved = 0;         // an object moved since the last collision pass
+  uint8_t autoBackdropPending = 0;  // the first object of a run switches the backdrop on
+  uint8_t backdropRequested = 0;    // the backdrop was switched on (drawn once the backdrop is built)
+  int32_t polygonsDrawn = 0;        // indices drawn in the last frame
+  TextureBatchList textureBatches;  // the frame's texture batches
+};
+
+extern Engine3DState Engine3DMarks;
+
+// The scene nodes of every model use the engine's host (the display's device, the frame count).
+void InstallEngineModelHost();
+
+// The 3D commands' numbers and their checks.
+inline constexpr RuntimeErrorCode kErrorMeshNumber = 7001;
+inline constexpr RuntimeErrorCode kErrorMeshMissing = 7003;
+inline constexpr RuntimeErrorCode kErrorObjectNumber = 7006;
+inline constexpr RuntimeErrorCode kErrorObjectExists = 7007;
+inline constexpr RuntimeErrorCode kErrorObjectMissing = 7008;
+inline constexpr RuntimeErrorCode kErrorLimbNumber = 7021;
+inline constexpr RuntimeErrorCode kErrorLimbMissing = 7023;
+
+}  // namespace qm

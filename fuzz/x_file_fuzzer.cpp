@@ -1,0 +1,51 @@
+// libFuzzer target for the .x reader in all its forms (text, binary, compressed; 32- and 64-bit
+// floats): arbitrary bytes are read as a .x file. A refusal must leave no objects; a file read must
+// let every reference be resolved (or not) and every value be read back by its kind, without a
+// crash or a sanitizer report.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "models/x_file.h"
+
+namespace {
+
+void Walk(const qm::XFile& file, const qm::XObject& object) {
+  if (object.IsReference()) {
+    const qm::XObject* target = file.Resolve(object);
+    if (target && target->IsReference()) std::abort();
+    return;
+  }
+  const qm::XDataBlock& block = object.Data();
+  qm::XBlockReader reader(block);
+  for (std::size_t i = 0; i < block.Count(); ++i) {
+    switch (block.KindAt(i)) {
+      case qm::XValueKind::Integer:
+        reader.Integer();
+        break;
+      case qm::XValueKind::Float:
+        reader.Float();
+        break;
+      case qm::XValueKind::String:
+        reader.String();
+        break;
+    }
+  }
+  if (reader.Failed() || reader.Left() != 0) std::abort();
+  for (const qm::XObject& child : object.Children()) Walk(file, child);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  qm::XFile file;
+  const qm::XFileError error =
+      qm::XFile::Parse(std::string_view(reinterpret_cast<const char*>(data), size), file);
+  if (error != qm::XFileError::None) {
+    if (!file.Objects().empty()) std::abort();
+    return 0;
+  }
+  for (const qm::XObject& object : file.Objects()) Walk(file, object);
+  return 0;
+}

@@ -1,0 +1,141 @@
+// The net messages that carry memory blocks and pictures: SEND NET MESSAGE MEMBLOCK, IMAGE and
+// BITMAP, and NET MESSAGE MEMBLOCK, IMAGE and BITMAP. Pictures travel in the memory-block picture
+// layout through the transfer block 257; the display makes them and reads them back. A payload
+// from a peer is checked against the layout before anything is made of it (ReceiveNetPicture).
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "io/io_commands.h"
+#include "io/net_message.h"
+#include "resources/command_ids.h"
+#include "runtime/command_dispatch.h"
+#include "runtime/frame_services.h"
+#include "runtime/interpreter.h"
+#include "runtime/memblocks.h"
+#include "runtime/runtime_errors.h"
+
+namespace qm {
+namespace {
+
+// The display's numbers and errors for the pictures it makes.
+constexpr int32_t kLastImage = 65535;
+constexpr int32_t kLastBitmap = 31;
+constexpr RuntimeErrorCode kErrorImageAllocation = 500;
+constexpr RuntimeErrorCode kErrorImageNumber = 501;
+constexpr RuntimeErrorCode kErrorBitmapAllocation = 1000;
+constexpr RuntimeErrorCode kErrorBitmapNumber = 1001;
+
+Memblock& TransferBlock() { return *MemblockEntry(kTransferMemblock); }
+
+bool CheckNumber(bool inRange, RuntimeErrorCode error) {
+  if (!inRange) RaiseRuntimeError(error);
+  return inRange;
+}
+
+// ---- sending ----
+
+// The program's existing block of `number`; nullptr after 5101 or 5103.
+const Memblock* ExistingBlock(int32_t number) {
+  if (!CheckNumber(number >= kFirstMemblock && number <= kLastMemblock, kErrorMemblockNumber)) return nullptr;
+  const Memblock* block = MemblockEntry(number);
+  return CheckNumber(block->data != nullptr, kErrorMemblockMissing) ? block : nullptr;
+}
+
+void SendBlock(int32_t type, int32_t player, const Memblock& block, bool guaranteed) {
+  BuildAndSendNetMessage(type, player, std::span<const uint8_t>(block.data, block.size), guaranteed);
+}
+
+void SendMemblock(Operands& in, bool withGuarantee) {
+  const int32_t player = in.Int();
+  const int32_t number = in.Int();
+  const bool guaranteed = withGuarantee && in.Int() == 1;
+  if (const Memblock* block = ExistingBlock(number)) SendBlock(kNetMemblock, player, *block, guaranteed);
+}
+
+Pc CmdSendNetMessageMemblockLL(Pc at) {
+  Operands in(at);
+  SendMemblock(in, false);
+  return in.Next();
+}
+
+Pc CmdSendNetMessageMemblockLLL(Pc at) {
+  Operands in(at);
+  SendMemblock(in, true);
+  return in.Next();
+}
+
+// The picture made in the transfer block is sent and the block freed again.
+void SendTransferBlock(int32_t type, int32_t player, bool guaranteed) {
+  SendBlock(type, player, TransferBlock(), guaranteed);
+  FreeMemblock(TransferBlock());
+}
+
+// A missing image sends nothing, and says nothing.
+Pc CmdSendNetMessageImage(Pc at) {
+  Operands in(at);
+  const int32_t player = in.Int();
+  const int32_t image = in.Int();
+  const bool guaranteed = in.Int() == 1;
+  if (CheckNumber(image >= 1 && image <= kLastImage, kErrorImageNumber) &&
+      Services().display->MakeMemblockFromImage(TransferBlock(), image))
+    SendTransferBlock(kNetImage, player, guaranteed);
+  return in.Next();
+}
+
+// A bitmap that does not exist raises 1002 (the display's own error) and sends nothing.
+Pc CmdSendNetMessageBitmap(Pc at) {
+  Operands in(at);
+  const int32_t player = in.Int();
+  const int32_t bitmap = in.Int();
+  const bool guaranteed = in.Int() == 1;
+  if (CheckNumber(bitmap >= 0 && bitmap <= kLastBitmap, kErrorBitmapNumber) &&
+      Services().display->MakeMemblockFromBitmap(TransferBlock(), bitmap))
+    SendTransferBlock(kNetBitmap, player, guaranteed);
+  return in.Next();
+}
+
+// ---- receiving ----
+
+bool CurrentMessageIs(int32_t type) { return NetCurrentMessage.type == type; }
+
+// Only a memory-block message does anything, whatever the number: the block becomes a copy of the
+// payload (an empty payload is refused like a block of size 0, with 5104).
+Pc CmdNetMessageMemblock(Pc at) {
+  Operands in(at);
+  const int32_t number = in.Int();
+  if (!CurrentMessageIs(kNetMemblock)) return in.Next();
+  if (!CheckNumber(number >= kFirstMemblock && number <= kLastMemblock, kErrorMemblockNumber)) return in.Next();
+  Memblock& block = *MemblockEntry(number);
+  const std::vector<uint8_t>& payload = NetCurrentMessage.payload;
+  if (CheckNumber(AllocateMemblock(block, payload.size()), kErrorMemblockAllocation))
+    std::memcpy(block.data, payload.data(), payload.size());
+  return in.Next();
+}
+
+template <int32_t type, int32_t first, int32_t last, RuntimeErrorCode numberError, RuntimeErrorCode allocationError>
+Pc CmdNetMessagePicture(Pc at) {
+  Operands in(at);
+  const int32_t number = in.Int();
+  if (!CurrentMessageIs(type) || NetCurrentMessage.payload.empty()) return in.Next();
+  if (CheckNumber(number >= first && number <= last, numberError)) ReceiveNetPicture(number, allocationError);
+  return in.Next();
+}
+
+constexpr CommandRegistration kNetMediaCommands[] = {
+    {kCmdSendNetMessageMemblockLL, CmdSendNetMessageMemblockLL},
+    {kCmdSendNetMessageMemblockLLL, CmdSendNetMessageMemblockLLL},
+    {kCmdSendNetMessageImage, CmdSendNetMessageImage},
+    {kCmdSendNetMessageBitmap, CmdSendNetMessageBitmap},
+    {kCmdNetMessageMemblock, CmdNetMessageMemblock},
+    {kCmdNetMessageImage, CmdNetMessagePicture<kNetImage, 1, kLastImage, kErrorImageNumber, kErrorImageAllocation>},
+    {kCmdNetMessageBitmap,
+     CmdNetMessagePicture<kNetBitmap, 0, kLastBitmap, kErrorBitmapNumber, kErrorBitmapAllocation>},
+};
+
+}  // namespace
+
+constinit const CommandFamily kNetMediaFamily{kNetMediaCommands, {}};
+
+}  // namespace qm
