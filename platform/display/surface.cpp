@@ -38,25 +38,18 @@ constexpr uint8_t kRestoredMarker = 0xCD;
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 constexpr std::size_t kSmallPage = 4096;
 
-// Surfaces from this size up are made present at once and their mappings kept when released.
+// The mappings of surfaces from this size up are kept when released.
 constexpr std::size_t kBigSurface = std::size_t{256} << 10;
 
 std::size_t MappedLength(std::size_t bytes) { return (bytes + kSmallPage - 1) / kSmallPage * kSmallPage; }
 
-void MakePagesPresent([[maybe_unused]] void* start, [[maybe_unused]] std::size_t length) {
-#ifdef MADV_POPULATE_WRITE
-  // A kernel without it refuses the advice, and the pages come at their first touch instead.
-  madvise(start, length, MADV_POPULATE_WRITE);
-#endif
-}
-
 // A mapping of `bytes` below 2 GiB that starts on a 2 MiB boundary, its whole 2 MiB pieces
-// offered to the kernel as large pages, and its pages made present at once, or null. A loaded
-// picture or a big buffer is written all over right after it is made; on a virtual machine each
-// first touch of a 4 KiB page costs several microseconds, one large page about as much as one
-// small one, and pages made present in one call less than pages touched one by one. Only the
-// `bytes` rounded to small pages stay mapped, so FreePixels unmaps it as any other, and no memory
-// beyond the surface's is committed.
+// offered to the kernel as large pages, or null. A loaded picture or a big buffer is written all
+// over right after it is made; on a virtual machine each first touch of a 4 KiB page costs
+// several microseconds, one large page about as much as one small one. Only the `bytes` rounded
+// to small pages stay mapped, so FreePixels unmaps it as any other, and no memory beyond the
+// surface's is committed: pages come at their first touch, so a picture that is never filled (a
+// sparse run-length bitmap) costs only what is drawn.
 void* MapOnLargePages(std::size_t bytes) {
   const std::size_t length = MappedLength(bytes);
   void* p = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
@@ -68,7 +61,6 @@ void* MapOnLargePages(std::size_t bytes) {
   if (aligned > start) munmap(p, aligned - start);
   if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
   madvise(reinterpret_cast<void*>(aligned), length / kLargePage * kLargePage, MADV_HUGEPAGE);
-  MakePagesPresent(reinterpret_cast<void*>(aligned), length);
   return reinterpret_cast<void*>(aligned);
 }
 
@@ -145,9 +137,7 @@ uint8_t* AllocatePixels(std::size_t bytes, bool sparseWrites) {
   if (p == MAP_FAILED) {
     p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   }
-  if (p == MAP_FAILED) return nullptr;
-  if (bytes >= kBigSurface) MakePagesPresent(p, bytes);
-  return static_cast<uint8_t*>(p);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
 #endif
 }
 

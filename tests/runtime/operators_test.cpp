@@ -4,10 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "foundation_program.h"
 #include "resources/command_ids.h"
 #include "runtime/float_text.h"
+#include "runtime/number_rules.h"
 
 namespace qm::test {
 namespace {
@@ -208,6 +210,27 @@ TEST_F(OperatorTest, IntegerToFloatTakesTheNearestSingle) {
   ASSERT_EQ(Run(b), 0);
   EXPECT_EQ(Float(assigned), 16777216.0f);
   EXPECT_EQ(Float(sum), 16777220.0f);
+}
+
+// Every float result is rounded once to the nearest single, at both ends of the range too: past
+// the largest single it stays there until halfway to the next power of two, then is infinite.
+TEST(NearestSingleTest, RoundsAsIeeeDoesAtEveryEdge) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const std::pair<double, float> cases[] = {
+      {0.0, 0.0f},
+      {16777217.0, 16777216.0f},
+      {kLargest, std::numeric_limits<float>::max()},
+      {kLargest + 0x1p102, std::numeric_limits<float>::max()},
+      {kLargest + 0x1p103, kInfinity},
+      {-kLargest - 0x1p102, -std::numeric_limits<float>::max()},
+      {-kLargest - 0x1p103, -kInfinity},
+      {1e300, kInfinity},
+      {-std::numeric_limits<double>::infinity(), -kInfinity},
+      {1e-50, 0.0f},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(NearestSingle(value), expected) << value;
+  EXPECT_TRUE(std::isnan(NearestSingle(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST_F(OperatorTest, AssignmentCopiesTheBitsOfIntegersAndFloats) {
