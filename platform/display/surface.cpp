@@ -120,10 +120,17 @@ bool KeepMapping(uint8_t* bits, std::size_t length) {
 // Surface memory lies below 2 GiB, so programs that take the address of a locked surface get a
 // value that fits in 32 bits. Sanitizer builds use the heap instead, where overruns are caught.
 // The memory comes zeroed either way.
-uint8_t* AllocatePixels(std::size_t bytes) {
+uint8_t* AllocatePixels(std::size_t bytes, [[maybe_unused]] bool sparse) {
 #ifdef QM_SURFACES_ON_HEAP
   return new (std::nothrow) uint8_t[bytes]();
 #else
+  if (sparse) {
+    // Written here and there: each page comes at its first touch, a small page at a time.
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    madvise(p, bytes, MADV_NOHUGEPAGE);
+    return static_cast<uint8_t*>(p);
+  }
   if (bytes >= kBigSurface) {
     if (uint8_t* kept = TakeKeptMapping(MappedLength(bytes))) {
       std::memset(kept, 0, MappedLength(bytes));
@@ -288,14 +295,6 @@ DisplayResult Surface::Create(const SurfaceDesc& desc, Surface*& out) {
 
 void Surface::Changed() { changeStamp_ = ++gChangeStamps; }
 
-void Surface::ExpectSparseWrites() {
-#ifndef QM_SURFACES_ON_HEAP
-  if (bits_ != nullptr && allocated_ >= kLargePage) {
-    madvise(bits_, allocated_ / kLargePage * kLargePage, MADV_NOHUGEPAGE);
-  }
-#endif
-}
-
 DisplayResult Surface::Allocate(const SurfaceDesc& desc) {
   gLiveSurfaces.push_back(this);
   Changed();
@@ -313,7 +312,7 @@ DisplayResult Surface::Allocate(const SurfaceDesc& desc) {
     linearSize_ = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_);
   }
   allocated_ = linearSize_;
-  bits_ = AllocatePixels(allocated_);
+  bits_ = AllocatePixels(allocated_, desc.sparseWrites);
   if (!bits_) {
     allocated_ = 0;
     return DisplayResult::OutOfMemory;

@@ -47,6 +47,10 @@ struct SurfaceDesc {
   uint32_t caps = kCapsOffscreenPlain;
   int mipLevels = 1;        // with kCapsMipMap: the levels of the chain, halving down to 1x1
   int backBufferCount = 0;  // with kCapsPrimary | kCapsFlip: 1 makes a two-buffer flip chain
+  // The pixels will be written here and there rather than all over (a run-length file that leaves
+  // most of its picture black): memory then comes a small page at a time as it is written, so a
+  // tiny file declaring a huge picture costs what it writes.
+  bool sparseWrites = false;
 };
 
 // Blt flags.
@@ -143,11 +147,6 @@ class Surface {
   DisplayResult BltFast(int x, int y, Surface* src, const Rect* srcRect, uint32_t flags);
   // Swaps the memory of this front buffer and its back buffer. The objects stay as they are.
   DisplayResult Flip();
-
-  // The pixels are about to be written here and there rather than all over (a run-length file
-  // that leaves most of its picture black): memory is then committed a small page at a time, so a
-  // tiny file declaring a huge picture costs what it writes.
-  void ExpectSparseWrites();
 
   // Source colour key: raw pixel values in [low, high] are transparent.
   void SetColorKey(const ColorKey& key);
