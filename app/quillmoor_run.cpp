@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "runtime/language_words.h"
+#include "runtime/main_window_proc.h"
 #include "runtime/packed_files.h"
 #include "runtime/print_transcript.h"
 #include "runtime/program_file.h"
@@ -93,7 +94,9 @@ int RunStandalone() {
   platform::TypeFromStandardInput(headless);
   const std::string path = platform::ExecutablePath();
   const std::string title = path.substr(path.find_last_of('/') + 1);
-  platform::CreateMainWindow(title, 640, 480, nullptr);
+  // The main window procedure records the typed characters and the break keys: without it a
+  // built game's WAIT KEY, INPUT and INKEY$ would never see a key.
+  platform::CreateMainWindow(title, 640, 480, MainWindowProc);
   if (windowed) gSettings.standaloneWindowState = 2;  // the run places the window from STARTUP
 
   RunOptions options;

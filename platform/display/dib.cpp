@@ -334,11 +334,10 @@ DibError DecodeBmpFileToSurface(std::span<const uint8_t> file, PixelFormat forma
   if (!IsRle(h) && !bitBytes.Has(0, RowStride(h) * static_cast<uint64_t>(h.height)))
     return DibError::Truncated;
   Surface* surface = nullptr;
-  if (Surface::Create({static_cast<int>(h.width), static_cast<int>(h.height), format,
-                       kCapsOffscreenPlain | kCapsSystemMemory, 1, 0, IsRle(h)},
-                      surface) != DisplayResult::Ok) {
-    return DibError::TooLarge;
-  }
+  SurfaceDesc desc{static_cast<int>(h.width), static_cast<int>(h.height), format,
+                   kCapsOffscreenPlain | kCapsSystemMemory};
+  desc.sparseWrites = IsRle(h);
+  if (Surface::Create(desc, surface) != DisplayResult::Ok) return DibError::TooLarge;
   DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c) {
     surface->SetPixelAt(static_cast<int>(x), static_cast<int>(y), PackRgb(format, c));
   });

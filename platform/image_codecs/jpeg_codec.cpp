@@ -62,7 +62,8 @@ constexpr int kJumpError = 1, kJumpTruncated = 2, kJumpCorrupt = 3;
   std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, kJumpError);
 }
 
-// The jump a warning makes, or 0 for a warning about something harmless.
+// The jump a warning makes, or 0 for a warning the picture survives (stray bytes between
+// markers, which many cameras leave, among them).
 int JumpForWarning(int code) {
   switch (code) {
     case JWRN_JPEG_EOF:
@@ -71,7 +72,6 @@ int JumpForWarning(int code) {
     case JWRN_MUST_RESYNC:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
-    case JWRN_EXTRANEOUS_DATA:
       return kJumpCorrupt;
     default:
       return 0;

@@ -46,6 +46,12 @@ for cut in "strip" "strip --strip-debug" "objcopy" "install -s"; do
   rm -f cut-game
 done
 
+# A beginner's first program built as a game: full screen, SYNC OFF, 16 bits, a wait for a key
+# typed on standard input (headless).
+printf 'sync off\r\nset display mode 640, 480, 16\r\nbox 10, 10, 50, 50\r\nprint "press a key"\r\nwait key\r\nprint "bye"\r\nend\r\n' > first.qma
+"$quillmoor" -b first first.qma; check "-b first: status" 0 $?
+check "first game: the key typed ends WAIT KEY" "press a key bye" "$(echo x | ./first | tr '\n' ' ' | sed 's/ $//')"
+
 # A runtime error ends a built game with status 1 and the error's English text.
 printf 'dim a(3)\r\na(5) = 2\r\n' > bounds.qma
 "$quillmoor" -b bounds bounds.qma; check "-b bounds: status" 0 $?
