@@ -57,6 +57,9 @@ std::string ExecutablePath();
 // half-written file is left beside the target. Gives the mark UnmarkTemporaryFile takes, or -1
 // when too many files are being written at once (that file is then not removed on a signal).
 int MarkTemporaryFile(const std::string& path);
+// mkstemp and MarkTemporaryFile with the ending signals held off between them, so no signal finds
+// the file made but not marked. Gives the descriptor (-1 with errno set) and sets `mark`.
+int MakeMarkedTemporaryFile(std::string& pathTemplate, int& mark);
 void UnmarkTemporaryFile(int mark);
 
 // For tests: the folder drive letters stand for, and replacements for the two folders above

@@ -3,6 +3,7 @@
 // current folder, and the executable's path.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -197,6 +198,22 @@ int MarkTemporaryFile(const std::string& path) {
     return mark;
   }
   return -1;
+}
+
+int MakeMarkedTemporaryFile(std::string& pathTemplate, int& mark) {
+  // The file must not appear before its mark: a signal between the two would leave it behind.
+  // The three signals wait until it is marked (the handlers are installed by then).
+  RemoveTempFolderOnSignals();
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  const int fd = mkstemp(pathTemplate.data());
+  const int savedErrno = errno;
+  mark = fd < 0 ? -1 : MarkTemporaryFile(pathTemplate);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = savedErrno;
+  return fd;
 }
 
 void UnmarkTemporaryFile(int mark) {

@@ -40,9 +40,9 @@ mode_t ModeForReplacement(const std::string& path) {
 bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
   if (path.empty()) return false;
   std::string temporary = path + ".tmp-XXXXXX";
-  int fd = mkstemp(temporary.data());
+  int mark = -1;
+  int fd = MakeMarkedTemporaryFile(temporary, mark);
   if (fd < 0) return false;
-  const int mark = MarkTemporaryFile(temporary);
   // On disk before the rename: a crash just after it must not leave an empty file in its place.
   bool written = WriteAll(fd, bytes) && fchmod(fd, ModeForReplacement(path)) == 0 && fsync(fd) == 0;
   if (close(fd) != 0) written = false;
@@ -77,13 +77,12 @@ bool ReplacingFileWriter::Begin(const std::string& target, int& systemError) {
   Abandon();
   target_ = target;
   writingPath_ = target + ".XXXXXX";
-  fd_ = ::mkstemp(writingPath_.data());
+  fd_ = MakeMarkedTemporaryFile(writingPath_, mark_);
   if (fd_ < 0) {
     systemError = errno;
     writingPath_.clear();
     return false;
   }
-  mark_ = MarkTemporaryFile(writingPath_);
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat info {};

@@ -182,7 +182,11 @@ class Sdl2System : public WindowSystem {
   }
 
   bool SetClipboardText(const std::string& text) override {
-    return open_ && Sdl().SetClipboardText(Cp1252ToUtf8(text).c_str()) == 0;
+    if (!open_ || Sdl().SetClipboardText(Cp1252ToUtf8(text).c_str()) != 0) return false;
+    // Taking the selection is only a request queued for the X server: pumping sends it now, so a
+    // program that reads the clipboard right after this (another program, or a script) finds it.
+    Sdl().PumpEvents();
+    return true;
   }
 
   bool GetClipboardText(std::string& text) override {

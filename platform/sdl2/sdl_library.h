@@ -35,6 +35,7 @@
   X(StartTextInput)           \
   X(StopTextInput)            \
   X(PollEvent)                \
+  X(PumpEvents)               \
   X(SetClipboardText)         \
   X(HasClipboardText)         \
   X(GetClipboardText)         \
