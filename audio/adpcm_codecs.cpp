@@ -98,22 +98,6 @@ bool ImaBlock(const CodecStream& stream, const uint8_t* block, std::size_t bytes
   return true;
 }
 
-std::size_t ImaDecode(const CodecStream& stream, const uint8_t* source, std::size_t bytes, uint8_t* out,
-                      bool& ok) {
-  const std::size_t block = stream.format.blockAlign;
-  const std::size_t frameBytes = 2u * static_cast<std::size_t>(stream.pcm.channels);
-  std::size_t written = 0;
-  for (std::size_t at = 0; at < bytes && ok; at += block) {
-    const std::size_t size = bytes - at < block ? bytes - at : block;
-    const std::size_t frames =
-        size == block ? static_cast<std::size_t>(stream.framesPerBlock) : ImaPartialFrames(stream, size);
-    if (frames == 0) break;
-    ok = ImaBlock(stream, source + at, size, frames, out + written * frameBytes);
-    written += frames;
-  }
-  return ok ? written : 0;
-}
-
 // ---- Microsoft ADPCM: per channel a predictor number, a step and two starting samples, then
 // 4-bit codes, high nibble first, the channels alternating.
 
@@ -219,17 +203,21 @@ bool MsBlock(const CodecStream& stream, const uint8_t* block, std::size_t bytes,
   return true;
 }
 
-std::size_t MsDecode(const CodecStream& stream, const uint8_t* source, std::size_t bytes, uint8_t* out,
-                     bool& ok) {
+// Both ADPCM kinds come in blocks of blockAlign bytes, each starting afresh; the last may be short.
+// Decodes the blocks in turn, each by `decodeBlock`, and gives the frames written (0 on damage).
+template <std::size_t (*partialFrames)(const CodecStream&, std::size_t),
+          bool (*decodeBlock)(const CodecStream&, const uint8_t*, std::size_t, std::size_t, uint8_t*)>
+std::size_t DecodeBlocks(const CodecStream& stream, const uint8_t* source, std::size_t bytes, uint8_t* out,
+                         bool& ok) {
   const std::size_t block = stream.format.blockAlign;
   const std::size_t frameBytes = 2u * static_cast<std::size_t>(stream.pcm.channels);
   std::size_t written = 0;
   for (std::size_t at = 0; at < bytes && ok; at += block) {
     const std::size_t size = bytes - at < block ? bytes - at : block;
     const std::size_t frames =
-        size == block ? static_cast<std::size_t>(stream.framesPerBlock) : MsPartialFrames(stream, size);
+        size == block ? static_cast<std::size_t>(stream.framesPerBlock) : partialFrames(stream, size);
     if (frames == 0) break;
-    ok = MsBlock(stream, source + at, size, frames, out + written * frameBytes);
+    ok = decodeBlock(stream, source + at, size, frames, out + written * frameBytes);
     written += frames;
   }
   return ok ? written : 0;
@@ -238,12 +226,14 @@ std::size_t MsDecode(const CodecStream& stream, const uint8_t* source, std::size
 }  // namespace
 
 const WaveCodec& ImaAdpcmCodec() {
-  static const WaveCodec codec{"IMA ADPCM", ImaAccepts, ImaPrepare, ImaPartialFrames, ImaDecode};
+  static const WaveCodec codec{"IMA ADPCM", ImaAccepts, ImaPrepare, ImaPartialFrames,
+                               DecodeBlocks<ImaPartialFrames, ImaBlock>};
   return codec;
 }
 
 const WaveCodec& MsAdpcmCodec() {
-  static const WaveCodec codec{"Microsoft ADPCM", MsAccepts, MsPrepare, MsPartialFrames, MsDecode};
+  static const WaveCodec codec{"Microsoft ADPCM", MsAccepts, MsPrepare, MsPartialFrames,
+                               DecodeBlocks<MsPartialFrames, MsBlock>};
   return codec;
 }
 

@@ -132,27 +132,6 @@ class MeshNode : public ModelNode {
 // Frees `first`, its later siblings and every node below them (each Release called once).
 void DestroyNodes(ModelNode* first);
 
-// Calls visit(node) for `first`, its later siblings and all their subtrees, in pre-order.
-template <typename Visit>
-void ForEachNode(ModelNode* first, Visit&& visit) {
-  std::vector<ModelNode*> resume;  // per level entered: where its chain goes on
-  ModelNode* node = first;
-  for (;;) {
-    while (node == nullptr) {
-      if (resume.empty()) return;
-      node = resume.back();
-      resume.pop_back();
-    }
-    visit(*node);
-    if (node->firstChild != nullptr) {
-      resume.push_back(node->nextSibling);
-      node = node->firstChild;
-    } else {
-      node = node->nextSibling;
-    }
-  }
-}
-
 // What a walk does after visiting a node.
 enum class WalkOn {
   Everything,  // into its children, then its later siblings
@@ -183,6 +162,15 @@ void WalkNodes(ModelNode* first, Visit&& visit) {
       node = node->nextSibling;
     }
   }
+}
+
+// Calls visit(node) for `first`, its later siblings and all their subtrees, in pre-order.
+template <typename Visit>
+void ForEachNode(ModelNode* first, Visit&& visit) {
+  WalkNodes(first, [&visit](ModelNode& node) {
+    visit(node);
+    return WalkOn::Everything;
+  });
 }
 
 // Every mesh node of `limb` below `root` (the root included), in pre-order.
