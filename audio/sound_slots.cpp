@@ -6,6 +6,7 @@
 
 #include "audio/channel.h"
 #include "audio/sound_engine.h"
+#include "audio/sound_recording.h"
 
 namespace qm {
 namespace {
@@ -156,7 +157,9 @@ void DeleteSound(int number) {
   GiveUpSample(*slot);
 }
 
+// A recording still running stops first, and its sample goes with the sounds.
 void DeleteAllSounds() {
+  AbandonRecording();
   for (int n = 0; n < kSoundSlotCount; ++n) StopSound(n);
   for (int n = 0; n < kSoundSlotCount; ++n) DeleteSound(n);
 }
