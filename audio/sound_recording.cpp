@@ -46,8 +46,10 @@ audio::SampleRecord* TrimmedCopy(audio::SampleRecord* recording, int recorded) {
   if (recording->data == nullptr) return nullptr;
   const int silence = LeadingSilence(*recording, recorded);
   if (silence >= recorded) return nullptr;
+  // A plain (2D) sound, as LOAD SOUND makes: the software 3D leaves its pan and volume alone.
   audio::SampleRecord* sound =
-      audio::AllocSample(audio::kFirstFreeSlot, recorded - silence, kRecordMode, kRecordRate, 255, 128, 0);
+      audio::AllocSample(audio::kFirstFreeSlot, recorded - silence, kRecordMode | audio::kSampleSoftware,
+                         kRecordRate, 255, 128, 0);
   if (sound == nullptr) return nullptr;
   const std::size_t bytes = static_cast<std::size_t>(recorded - silence) * 2;
   if (!audio::UploadSampleData(sound, recording->data + 2 * silence, bytes, kRecordMode)) {

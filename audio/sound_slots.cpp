@@ -254,8 +254,9 @@ bool SoundFromBytes(const uint8_t* bytes, std::size_t byteCount, int bits, int f
   if (slot == nullptr || bytes == nullptr || (bits != 8 && bits != 16)) return false;
   const std::size_t frames = byteCount / static_cast<std::size_t>(bits / 8);
   if (frames == 0 || frames > 0x7fffffff) return false;
+  // A plain (2D) sound, as LOAD SOUND makes: the software 3D leaves its pan and volume alone.
   const uint32_t mode =
-      bits == 8 ? (audio::kSample8Bits | audio::kSampleMono) : (audio::kSample16Bits | audio::kSampleMono);
+      audio::kSampleSoftware | audio::kSampleMono | (bits == 8 ? audio::kSample8Bits : audio::kSample16Bits);
   audio::SampleRecord* sample =
       audio::AllocSample(audio::kFirstFreeSlot, static_cast<int>(frames), mode, frequency, 255, 128, 0);
   if (sample == nullptr) return false;
