@@ -3,6 +3,7 @@
 
 #include "audio/engine_threads.h"
 #include "audio/mpeg/mpeg_decoder.h"
+#include "audio/recording.h"
 #include "audio/software_mixer.h"
 #include "audio/sound_3d.h"
 #include "audio/sound_engine.h"
@@ -231,6 +232,8 @@ void CloseSoundSystem() {
     engine.driverNamesListed = false;
     engine.bufferMs = -1;
   }
+  // A recording ends before the driver it reads from goes.
+  StopRecording();
   if (engine.channels) StopChannel(kAllChannels);
   StopSoftwareMixer();
   if (engine.channels) StopChannel(kOutputChannel);
