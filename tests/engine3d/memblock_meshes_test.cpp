@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -108,7 +109,7 @@ TEST_P(ChangeMesh, CopiesInPlaceOnlyWhatStaysInsideTheMesh) {
   std::vector<float> sevens(3 * static_cast<size_t>(c.vertices), 7.0f);
   std::memcpy(block.data + 32, sevens.data(), sevens.size() * 4);
   uint8_t* faces = block.data + 32 + 12 * c.vertices + 12 * c.normals;
-  std::memcpy(faces, mesh.faces, 4 * static_cast<size_t>(c.faceWords));
+  std::memcpy(faces, mesh.faces, 4 * static_cast<size_t>(std::min(c.faceWords, mesh.faceWordCount)));
   if (c.faces == Faces::LastOutside) PutLayoutWord(faces + 4 * (c.faceWords - 2), 16);
   if (c.faces == Faces::Quad) {
     const uint32_t quad[9] = {4, 0, 0, 1, 1, 2, 2, 3, 3};
