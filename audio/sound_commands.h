@@ -10,6 +10,9 @@ namespace qm {
 // speech commands.
 extern const CommandFamily kSoundCommandFamily;
 
+// The music commands (cmd_music.cpp).
+extern const CommandFamily kMusicCommandFamily;
+
 // MAKE MEMBLOCK FROM SOUND and MAKE SOUND FROM MEMBLOCK (cmd_memblock_sounds.cpp).
 extern const CommandFamily kMemblockSoundFamily;
 

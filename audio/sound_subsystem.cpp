@@ -2,7 +2,9 @@
 #include "audio/sound_subsystem.h"
 
 #include "audio/animation_sound_output.h"
+#include "audio/cd_audio.h"
 #include "audio/device_output.h"
+#include "audio/music_slots.h"
 #include "audio/sound_commands.h"
 #include "audio/sound_engine.h"
 #include "audio/sound_slots.h"
@@ -59,7 +61,19 @@ class EngineSoundServices : public SoundServices {
 
 EngineSoundServices gSoundServices;
 
-constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily, &kMemblockSoundFamily};
+// The music of the run: updated every frame, paused with the window, deleted after every run.
+class EngineMusicServices : public MusicServices {
+ public:
+  void UpdateMusic() override { qm::UpdateMusic(); }
+  void DeleteAllMusic() override { qm::DeleteAllMusic(); }
+  void PauseAllMusic() override { qm::PauseAllMusic(); }
+  void ResumeAllMusic() override { qm::ResumeAllMusic(); }
+};
+
+EngineMusicServices gMusicServices;
+
+constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily, &kMemblockSoundFamily,
+                                                   &kMusicCommandFamily};
 
 constexpr Subsystem SoundSubsystem() {
   Subsystem sound;
@@ -68,6 +82,7 @@ constexpr Subsystem SoundSubsystem() {
   sound.resetTables = ClearSoundTables;
   sound.systemEnd = CloseSound;
   sound.services.sound = &gSoundServices;
+  sound.services.music = &gMusicServices;
   sound.services.animationSound = &audio::gEngineAnimationSound;
   return sound;
 }
@@ -91,6 +106,8 @@ bool SoundReady() { return Start().ready; }
 
 void CloseSound() {
   SoundStart& start = Start();
+  DeleteAllMusic();
+  audio::CloseCdDevice();
   if (!start.attempted) return;
   DeleteAllSounds();
   ClearSoundTables();

@@ -5,6 +5,7 @@
 #include "audio/mpeg/mpeg_decoder.h"
 #include "audio/software_mixer.h"
 #include "audio/sound_engine.h"
+#include "audio/streams.h"
 
 namespace qm::audio {
 namespace {
@@ -218,6 +219,7 @@ bool InitSoundSystem(int mixRate, int softwareChannels, uint32_t flags) {
   SetChannelReserved(kOutputChannel, true);
   RetuneSongs();
   if (!engine.outputClocked) StartMixerThread();
+  StartStreamThread();
   return true;
 }
 
@@ -228,6 +230,7 @@ void CloseSoundSystem() {
     engine.driverNamesListed = false;
     engine.bufferMs = -1;
   }
+  StopStreamThread();
   if (engine.channels) StopChannel(kAllChannels);
   StopSoftwareMixer();
   if (engine.channels) StopChannel(kOutputChannel);
