@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "audio/channel.h"
 #include "audio/device_output.h"
+#include "audio/engine_threads.h"
+#include "audio/mpeg_samples.h"
+#include "audio/sound_system.h"
+#include "tests/audio/mpeg/mpeg_fixtures.h"
 #include "tests/audio/sound_system_fixture.h"
 #include "tests/audio/wave_fixtures.h"
 
@@ -155,6 +160,37 @@ TEST_F(StreamsTest, NamesAndFilesThatAreNotStreamsAreRefused) {
   EXPECT_EQ(GetError(), kSoundFileOpen);
 }
 
+// A looping MPEG stream (made by lame) goes round without a gap: after the onset no run of silent
+// frames longer than a few frames is heard, its time wraps at its length, and a time seek lands on
+// a frame of its seek table.
+TEST_F(StreamsTest, ALoopingMpegStreamWrapsWithoutAGap) {
+  const std::string mp3 = Fixture("loop.mp3");
+  WriteWav(mp3 + ".wav", 44100, 2, 0.5, [](double t, int) { return 8000 * std::sin(2 * M_PI * 441 * t); });
+  ASSERT_TRUE(RunTool("lame -t -b 128 --quiet " + mp3 + ".wav " + mp3));
+  StreamRecord* stream = OpenStream(mp3.c_str(), kSampleLoopNormal | kSampleAccurateMpegLength, 0);
+  ASSERT_NE(stream, nullptr) << GetError();
+  const int length = GetStreamLengthMs(stream);
+  EXPECT_NEAR(length, 550, 60);
+  EXPECT_TRUE(SetStreamTimeMs(stream, 0));
+  ASSERT_GE(PlayStream(kAnyChannel, stream), 0);
+  Advance(1600);
+  EXPECT_TRUE(IsStreamPlaying(stream));
+  EXPECT_LT(GetStreamTimeMs(stream), length);
+  FreeStream(stream);
+  CloseSoundSystem();
+  const std::vector<int16_t> heard = Frames(WavPath(), 44);
+  const int first = FirstSound(heard);
+  ASSERT_GE(first, 0);
+  int longestSilence = 0, run = 0;
+  const std::size_t end = heard.size() - 2 * 44100 / 10;  // before the stream was freed
+  for (std::size_t i = 2 * static_cast<std::size_t>(first); i + 1 < end; i += 2) {
+    run = heard[i] == 0 && heard[i + 1] == 0 ? run + 1 : 0;
+    longestSilence = std::max(longestSilence, run);
+  }
+  // The encoder's padding at both ends of the file is heard as it is; a lost refill would be 4410.
+  EXPECT_LT(longestSilence, 3000);
+}
+
 bool ConstantFill(StreamRecord*, void* destination, int bytes, void* user) {
   auto* out = static_cast<int16_t*>(destination);
   int& left = *static_cast<int*>(user);
@@ -179,6 +215,36 @@ TEST_F(StreamsTest, ACallersFillIsHeardThroughTheMixerUntilItEnds) {
   int sounding = 0;
   for (std::size_t i = 0; i + 1 < heard.size(); i += 2) sounding += heard[i] != 0 ? 1 : 0;
   EXPECT_NEAR(sounding, 44100, 2205) << "half a second at the mix rate";
+}
+
+// With the stream thread and the mixer thread running in real time, streams are played, paused,
+// stopped and freed from this thread while refills and sync callbacks happen (this suite runs
+// under the thread sanitizer in CI): nothing races, hangs or crashes.
+TEST(StreamThreadTest, PlayStopAndFreeDuringRefills) {
+  InstallDeviceDriver();
+  const std::string sink = (std::filesystem::temp_directory_path() / "qm_stream_thread_test.wav").string();
+  SetOutputDeviceChoice("file:" + sink, false);  // played in real time
+  SetOutputType(kOutputDirectSound);
+  SetBufferSizeMs(40);
+  ASSERT_TRUE(InitSoundSystem(44100, 32, 0));
+  const std::string wav = RampWav(44100, {0, 2205, 4410});
+  Counter counter;
+  for (int round = 0; round < 12; ++round) {
+    StreamRecord* stream =
+        OpenStream(wav.data(), kSampleFromMemory | kSampleLoopNormal, static_cast<int>(wav.size()));
+    ASSERT_NE(stream, nullptr);
+    SetStreamEndCallback(stream, CountEnd, &counter);
+    SetStreamSyncCallback(stream, CountCue, &counter);
+    ASSERT_GE(PlayStream(kAnyChannel, stream), 0);
+    SleepMs(static_cast<uint32_t>(5 + round * 3));
+    if (round % 3 == 1) SetStreamPaused(stream, true);
+    if (round % 2 == 0) StopStream(stream);
+    FreeStream(stream);
+  }
+  CloseSoundSystem();
+  SetOutputDeviceChoice("", false);
+  std::filesystem::remove(sink);
+  EXPECT_GE(counter.ends, 6) << "the end callback runs for every stop of a playing stream";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The BASIC programs of the music commands on the WAV file sink: the files are made here (a tone as
 # WAV by sox, MP3 by lame and Ogg by ffmpeg, a short WAV, a MIDI file of a few notes and a damaged
-# one written by python), the programs of tests/music_programs/ run beside them; the CD programs
-# run with a fake drive of two tracks and without one. A .mod file ends the run with the
+# one written by python), the programs of tests/music_programs/ run beside them (a program with
+# REM CD TRACKS has a fake drive, the others none). A .mod file ends the run with the
 # "not in this build" message; without a soundfont a MIDI file gives 3502.
 set -euo pipefail
 qmtest="$1"
@@ -26,15 +26,11 @@ header = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480)
 open(sys.argv[1] + "/notes.mid", "wb").write(header + track(b"\x00\xc0\x00" + notes))
 open(sys.argv[1] + "/damaged.mid", "wb").write(header + b"MTrk" + struct.pack(">I", 400) + notes[:20])
 PY
-mkdir -p "$work/files" "$work/cd" "$work/nodrive"
+mkdir -p "$work/files"
 cp "$here"/music_programs/*.qma "$work"/*.wav "$work"/*.mp3 "$work"/*.ogg "$work"/*.mid "$work/files/"
 cp "$work/tone.wav" "$work/files/it's \"here\".wav"
-cp "$here"/music_programs/cd/*.qma "$work/cd/"
-cp "$here"/music_programs/nodrive/*.qma "$work/nodrive/"
 status=0
 QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO="file:$work/sink.wav" "$qmtest" "$work/files" || status=1
-QUILLMOOR_HEADLESS=1 QUILLMOOR_CD_TRACKS="2,1" "$qmtest" "$work/cd" || status=1
-QUILLMOOR_HEADLESS=1 "$qmtest" "$work/nodrive" || status=1
 
 # Module files wait for their players: the run ends naming the command and the kind.
 printf 'load music "song.mod", 1\n' > "$work/module.qma"
@@ -58,7 +54,7 @@ fi
 # An absolute path is used as it is.
 printf 'load music "%s/tone.wav", 1\nplay music 1\ne = music exist(1)\nif e = 0 then end\nprint "played"\n' "$work" \
   > "$work/absolute.qma"
-if ! (cd "$work/cd" && QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO="file:$work/absolute.wav" "$quillmoor" -x ../absolute.qma) \
+if ! (cd "$work/files" && QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO="file:$work/absolute.wav" "$quillmoor" -x ../absolute.qma) \
     > "$work/out.txt" 2>&1 || ! grep -q "played" "$work/out.txt"; then
   echo "FAIL: LOAD MUSIC of an absolute path: $(cat "$work/out.txt")"; status=1
 fi

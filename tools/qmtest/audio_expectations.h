@@ -3,6 +3,8 @@
 // the capture is 16-bit stereo at 44,100 Hz, and its onset is the first frame that is not 0.
 // Frame k counts from the onset.
 //   REM AUDIO NONE                                the run has no sound device (no line is checked)
+//   REM CD TRACKS <seconds>, ...                  the run has a fake CD drive with these (silent)
+//                                                 tracks; without the line it has no drive
 //   REM EXPECT AUDIO SILENT                       every captured frame is 0
 //   REM EXPECT AUDIO SOUNDING                     some frame is not 0
 //   REM EXPECT AUDIO <k>[..<k2>] = <left>,<right> frame k (to k2) holds these values
@@ -33,13 +35,14 @@ struct AudioExpectation {
 };
 
 struct AudioExpectations {
-  bool none = false;  // REM AUDIO NONE
+  bool none = false;     // REM AUDIO NONE
+  std::string cdTracks;  // REM CD TRACKS: the list as written, empty for no drive
   std::vector<AudioExpectation> lines;
   // Whether the run captures its sound on the stepped clock.
   bool Hears() const { return !none && !lines.empty(); }
 };
 
-// Reads "AUDIO NONE" after "REM"; false when the line is not that directive.
+// Reads "AUDIO NONE" or "CD TRACKS ..." after "REM"; false when the line is neither directive.
 bool ReadAudioDirective(std::string_view text, AudioExpectations& audio, bool& understood);
 // Reads the words after "REM EXPECT" when they start with AUDIO; false when they do not.
 bool ReadAudioExpectation(std::string_view text, int32_t line, AudioExpectations& audio, bool& understood);

@@ -2,6 +2,7 @@
 #include "tools/qmtest/audio_run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -14,6 +15,7 @@ namespace qm::qmtest {
 namespace {
 
 constexpr uint32_t kTailMs = 100;  // the capture runs this long after the program stops
+constexpr const char* kCdTracksVariable = "QUILLMOOR_CD_TRACKS";
 
 std::string TemporaryCapturePath() {
   const auto name = "quillmoor-audio-" + std::to_string(std::random_device{}()) + ".wav";
@@ -23,8 +25,13 @@ std::string TemporaryCapturePath() {
 }  // namespace
 
 AudioWatch::AudioWatch(const AudioExpectations& expected) : expected_(expected) {
-  // Every program starts the engine afresh, on its own output.
+  // Every program starts the engine afresh, on its own output, with the CD drive it names.
   CloseSound();
+  if (const char* outer = std::getenv(kCdTracksVariable)) outerCdTracks_ = outer;
+  if (expected_.cdTracks.empty())
+    unsetenv(kCdTracksVariable);
+  else
+    setenv(kCdTracksVariable, expected_.cdTracks.c_str(), 1);
   if (expected_.none) {
     audio::SetOutputDeviceChoice("none", false);
     return;
@@ -36,6 +43,10 @@ AudioWatch::AudioWatch(const AudioExpectations& expected) : expected_(expected) 
 
 AudioWatch::~AudioWatch() {
   CloseSound();
+  if (outerCdTracks_)
+    setenv(kCdTracksVariable, outerCdTracks_->c_str(), 1);
+  else
+    unsetenv(kCdTracksVariable);
   if (previousClock_ != nullptr || expected_.Hears()) platform::InstallClock(previousClock_);
   audio::SetOutputDeviceChoice("", false);
   if (!capturePath_.empty() && !checked_) std::filesystem::remove(capturePath_);
