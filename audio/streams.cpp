@@ -460,6 +460,8 @@ StreamRecord* CreateFileStream(const void* nameOrBlock, uint32_t mode, int block
   } else if (!OpenMpegFormat(s, mode, opened) && !OpenWaveFormat(s, mode, opened)) {
     return Fail(kSoundFormatUnknown);
   }
+  // A rate no channel can play would also ask for a buffer of any size: the file is refused.
+  if (opened.rate < 1 || opened.rate > kMaxChannelFrequency) return Fail(kSoundFormatUnknown);
   const uint32_t streamMode = StreamModeRules(opened.mode);
   const int halfBytes = opened.rate * kHalfMs / 1000 * FrameBytesOf(streamMode);
   std::unique_ptr<StreamRecord> made = MakeStream(halfBytes, streamMode, opened.rate);
