@@ -184,6 +184,25 @@ bool TakesKeyedCopy(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob&
          j.srcPitch > 0 && j.dstPitch > 0 && RowsApart(j);
 }
 
+// A short row of `bytes` copied in sixteen-byte groups and a tail, with no call: a sprite's row
+// is shorter than what a call to memcpy costs beside it. The two rows must not overlap.
+inline void CopyShortRow(uint8_t* d, const uint8_t* s, std::size_t bytes) {
+  std::size_t x = 0;
+  for (; x + 16 <= bytes; x += 16) std::memcpy(d + x, s + x, 16);
+  if (x + 8 <= bytes) {
+    std::memcpy(d + x, s + x, 8);
+    x += 8;
+  }
+  if (x + 4 <= bytes) {
+    std::memcpy(d + x, s + x, 4);
+    x += 4;
+  }
+  for (; x < bytes; ++x) d[x] = s[x];
+}
+
+// Rows up to this many bytes are copied by CopyShortRow.
+constexpr std::size_t kShortRowBytes = 256;
+
 // Same format, same size, no key, no mirror: whole rows at once. Within one surface the rows go
 // bottom up when the destination lies below the source, so no row is overwritten before it is read.
 void CopyRows(int bytesPerPixel, const BlitJob& j) {
@@ -193,6 +212,15 @@ void CopyRows(int bytesPerPixel, const BlitJob& j) {
                        static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel;
     std::memmove(j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch, s, bytes);
   };
+  if (bytes <= kShortRowBytes && j.srcPitch > 0 && j.dstPitch > 0 && RowsApart(j)) {
+    for (int y = 0; y < j.rows; ++y) {
+      CopyShortRow(j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch,
+                   j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch +
+                       static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel,
+                   bytes);
+    }
+    return;
+  }
   const uint8_t* firstSourceRow = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, 0)) * j.srcPitch;
   if (std::greater<const uint8_t*>()(j.dst, firstSourceRow)) {
     for (int y = j.rows - 1; y >= 0; --y) copyRow(y);
