@@ -7,6 +7,7 @@
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/lights.h"
 #include "engine3d/mesh_records.h"
+#include "engine3d/object_animation.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
 #include "runtime/frame_services.h"
@@ -23,6 +24,7 @@ class Engine3DCoreServices : public Engine3DServices {
   void ArmAutomaticBackdrop() override { Engine3DMarks.autoBackdropPending = 1; }
   void RenderBackdrop() override { qm::RenderBackdrop(); }
   void Render3DScene() override { qm::Render3DScene(); }
+  void UpdateObjectAnimations() override { qm::UpdateObjectAnimations(); }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
@@ -34,17 +36,25 @@ Engine3DCoreServices gEngine3DServices;
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily,
                                                       &kObjectCommandFamily, &kObjectQueryFamily,
-                                                      &kCameraCommandFamily, &kSceneCommandFamily};
+                                                      &kCameraCommandFamily, &kSceneCommandFamily,
+                                                      &kObjectTransformFamily, &kObjectDisplayFamily,
+                                                      &kLimbCommandFamily,     &kLimbQueryFamily,
+                                                      &kLightCommandFamily,    &kAnimationCommandFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
+  ResetEngine3DMarksForRun();
+  FreePlayingObjectList();
   InitEngine3DData();
   ResetRendererForRun();
   // Light 0 is record 0 of the emptied light table.
   CreateDefaultLight();
   ApplySceneLighting();
 }
-void FreeEngine3DForRun() { FreeEngine3DData(); }
+void FreeEngine3DForRun() {
+  FreeEngine3DData();
+  FreePlayingObjectList();
+}
 
 constexpr Subsystem Engine3DSubsystem() {
   Subsystem engine3d;

@@ -10,6 +10,7 @@
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
+#include "engine3d/limb_world.h"
 #include "models/object_model.h"
 #include "platform/display/raster_state.h"
 
@@ -111,6 +112,7 @@ void ApplyEntityRenderStates(Device3D& device, const DisplayEntity& entity) {
   device.SetRenderState(kRenderZWriteEnable, !locked && entity.zWrite == 1 && entity.ghost != 1 ? 1 : 0);
   device.SetRenderState(kRenderFillMode, entity.wireframe == 1 ? kFillModeWireframe : kFillModeSolid);
   device.SetRenderState(kRenderCullMode, entity.cull == 1 ? kCullModeCounterClockwise : kCullModeNone);
+  device.SetRenderState(kRenderNormalizeNormals, Engine3DMarks.normalizationOn == 1 ? 1 : 0);
   const int32_t pass = entity.lighting == 0 ? 2 : (entity.ambient == 1 ? 1 : 3);
   if (pass != Renderer.materialPass) ApplyMaterialForPass(device, pass);
 }
@@ -119,7 +121,15 @@ void DrawObjectWithTexture(Device3D& device, const DisplayEntity& entity, int32_
   ObjectRecord& object = ObjectTable[entity.objectIndex];
   if (object.model == nullptr) return;
   ApplyEntityRenderStates(device, entity);
-  object.model->RenderModel(device, texture);
+  if (object.glueParent != 0) {
+    // A glued object is drawn under the limb it hangs on.
+    const maths::Matrix4 saved = device.GetTransform(platform::kTransformWorld);
+    device.SetTransform(platform::kTransformWorld, GlueChainPlacement(object));
+    object.model->RenderModel(device, texture);
+    device.SetTransform(platform::kTransformWorld, saved);
+  } else {
+    object.model->RenderModel(device, texture);
+  }
   object.limbPositionsCurrent = 0;
 }
 
