@@ -26,6 +26,7 @@ class Engine3DCoreServices : public Engine3DServices {
   void Render3DScene() override { qm::Render3DScene(); }
   void UpdateObjectAnimations() override { qm::UpdateObjectAnimations(); }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
+  void ReapplyAllLights() override { qm::ReapplyAllLights(); }
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
   void FreeTextureBatchList() override { Engine3DMarks.textureBatches.Free(); }

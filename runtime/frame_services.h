@@ -113,6 +113,8 @@ class Engine3DServices {
 
   // The display was reset: every limb of every object in use loses its texture.
   virtual void ClearObjectLimbTextures() {}
+  // The display made the device again: every light sent to it again, shown or hidden as before.
+  virtual void ReapplyAllLights() {}
 
   // What the 3D engine's tables ask of the rest of the engine when they are emptied or freed.
   virtual void ClearTextureList() {}
