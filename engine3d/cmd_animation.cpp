@@ -214,13 +214,16 @@ int32_t Looping(const ObjectRecord& o) { return o.looping == 1 ? 1 : 0; }
 int32_t Speed(const ObjectRecord& o) {
   return ObjectAnimationSet(o) != nullptr ? Truncated(static_cast<double>(o.speed) * 25.0) : 0;
 }
-int32_t Interpolation(const ObjectRecord& o) { return Truncated(static_cast<double>(o.interpolation) * 100.0); }
+int32_t Interpolation(const ObjectRecord& o) {
+  return Truncated(static_cast<double>(o.interpolation) * 100.0);
+}
 int32_t TotalFrames(const ObjectRecord& o) { return Truncated(o.frameCount); }
 
 Pc CmdObjectFrame(Pc at) {
   Operands in(at);
   float& result = in.Float();
-  if (ObjectRecord* object = Object(in.Int())) result = ObjectAnimationSet(*object) != nullptr ? object->frame : 0;
+  if (ObjectRecord* object = Object(in.Int()))
+    result = ObjectAnimationSet(*object) != nullptr ? object->frame : 0;
   return in.Next();
 }
 

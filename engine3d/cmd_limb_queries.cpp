@@ -35,7 +35,8 @@ template <int axis>
 Pc ObjectAngleQuery(Pc at) {
   Operands in(at);
   float& result = in.Float();
-  if (const int32_t index = ExistingObject(in.Int())) result = maths::WrapAngle(ObjectTable[index].angle[axis]);
+  if (const int32_t index = ExistingObject(in.Int()))
+    result = maths::WrapAngle(ObjectTable[index].angle[axis]);
   return in.Next();
 }
 

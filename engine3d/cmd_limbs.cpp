@@ -33,7 +33,8 @@ void RebuildLimb(ObjectRecord& object, int32_t limb) {
   if (object.model != nullptr) {
     object.model->SetLimbMatrixFromEuler(limb, {entry.offset[0], entry.offset[1], entry.offset[2]},
                                          {entry.angle[0], entry.angle[1], entry.angle[2]},
-                                         {entry.scale[0], entry.scale[1], entry.scale[2]}, object.rotationOrder);
+                                         {entry.scale[0], entry.scale[1], entry.scale[2]},
+                                         object.rotationOrder);
   }
   RefreshObjectBounds(object);
   Engine3DMarks.objectsMoved = 1;
@@ -168,9 +169,8 @@ Pc CmdChangeMesh(Pc at) {
 }
 
 constexpr CommandRegistration kLimbCommands[] = {
-    {kCmdAddLimb, CmdAddLimb},       {kCmdLinkLimb, CmdLinkLimb},
-    {kCmdOffsetLimb, CmdOffsetLimb}, {kCmdRotateLimb, CmdRotateLimb},
-    {kCmdScaleLimb, CmdScaleLimb},   {kCmdHideLimb, SetLimbVisible<0>},
+    {kCmdAddLimb, CmdAddLimb},         {kCmdLinkLimb, CmdLinkLimb},     {kCmdOffsetLimb, CmdOffsetLimb},
+    {kCmdRotateLimb, CmdRotateLimb},   {kCmdScaleLimb, CmdScaleLimb},   {kCmdHideLimb, SetLimbVisible<0>},
     {kCmdShowLimb, SetLimbVisible<1>}, {kCmdChangeMesh, CmdChangeMesh},
 };
 

@@ -14,17 +14,17 @@ struct TextureListNode;
 
 // One limb of an object, by limb number: what the limb commands set on it.
 struct LimbRecord {
-  int32_t exists;        // 1 when the limb exists
-  int32_t visible;       // 1 when shown
-  int32_t imageNumber;   // the image the limb is textured with; 0 = none
-  int32_t imageIndex;    // that image's ImageRecord; 0 = none
-  float offset[3];       // position relative to the parent frame
-  float angle[3];        // Euler angles in degrees
-  float scale[3];        // 1.0 = natural size
-  int32_t linkable;      // 1 while the limb hangs under the root and may be linked once
-  int32_t ownedMesh;     // MeshRecord that belongs to the limb (a terrain's grid); 0 = none
-  int32_t linkWord;      // reported by CHECK LIMB LINK; nothing sets it
-  int32_t textureIndex;  // TextureRecord while textured from an image (above 0), else 0
+  int32_t exists;           // 1 when the limb exists
+  int32_t visible;          // 1 when shown
+  int32_t imageNumber;      // the image the limb is textured with; 0 = none
+  int32_t imageIndex;       // that image's ImageRecord; 0 = none
+  float offset[3];          // position relative to the parent frame
+  float angle[3];           // Euler angles in degrees
+  float scale[3];           // 1.0 = natural size
+  int32_t linkable;         // 1 while the limb hangs under the root and may be linked once
+  int32_t ownedMesh;        // MeshRecord that belongs to the limb (a terrain's grid); 0 = none
+  int32_t linkWord;         // reported by CHECK LIMB LINK; nothing sets it
+  int32_t textureIndex;     // TextureRecord while textured from an image (above 0), else 0
   float worldPosition[3];   // where the limb was last found in the world
   float worldDirection[3];  // the angles (radians) its Z axis pointed at then
   int32_t colourTexture;    // the shared colour texture the limb holds (COLOR OBJECT/LIMB); 0 none

@@ -35,12 +35,10 @@ class Engine3DCoreServices : public Engine3DServices {
 Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
-constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily,
-                                                      &kObjectCommandFamily, &kObjectQueryFamily,
-                                                      &kCameraCommandFamily, &kSceneCommandFamily,
-                                                      &kObjectTransformFamily, &kObjectDisplayFamily,
-                                                      &kLimbCommandFamily,     &kLimbQueryFamily,
-                                                      &kLightCommandFamily,    &kAnimationCommandFamily};
+constexpr const CommandFamily* kEngine3DFamilies[] = {
+    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,   &kObjectQueryFamily,
+    &kCameraCommandFamily, &kSceneCommandFamily,    &kObjectTransformFamily, &kObjectDisplayFamily,
+    &kLimbCommandFamily,   &kLimbQueryFamily,       &kLightCommandFamily,    &kAnimationCommandFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();

@@ -254,7 +254,8 @@ bool EnsureTransitionBuffers(ObjectRecord& object) {
   if (present) return true;
   float* grown[6] = {};
   for (int i = 0; i < 6; ++i) {
-    grown[i] = static_cast<float*>(std::calloc(static_cast<std::size_t>(limbs) * kBufferWidths[i], sizeof(float)));
+    grown[i] =
+        static_cast<float*>(std::calloc(static_cast<std::size_t>(limbs) * kBufferWidths[i], sizeof(float)));
     if (grown[i] == nullptr) {
       for (float* made : grown) std::free(made);
       return false;
@@ -282,13 +283,16 @@ void ApplyObjectKeyframes(ObjectRecord& object, AnimationSetRecord& set) {
   static thread_local std::vector<Matrix4> poses;
   const int32_t posed = object.limbCount - 1;
   poses.resize(static_cast<std::size_t>(std::max(posed, 0)));
-  for (int32_t limb = 1; limb <= posed; ++limb) object.model->GetLimbMatrix(limb, poses[static_cast<std::size_t>(limb - 1)]);
-  for (const AnimationRecord* animation = set.firstAnimation; animation != nullptr; animation = animation->next) {
+  for (int32_t limb = 1; limb <= posed; ++limb)
+    object.model->GetLimbMatrix(limb, poses[static_cast<std::size_t>(limb - 1)]);
+  for (const AnimationRecord* animation = set.firstAnimation; animation != nullptr;
+       animation = animation->next) {
     // Each animation poses the limb it names; names the model has no limb for are skipped.
     if (animation->limb < 1 || animation->limb > posed) continue;
     const bool keyed = animation->rotationKeys.size() > 1 || animation->scaleKeys.size() > 1 ||
                        animation->positionKeys.size() > 1;
-    poses[static_cast<std::size_t>(animation->limb - 1)] = AnimatedPose(object, *animation, transition && keyed, blend);
+    poses[static_cast<std::size_t>(animation->limb - 1)] =
+        AnimatedPose(object, *animation, transition && keyed, blend);
   }
   object.model->ApplyPose(poses);
   Engine3DMarks.objectsMoved = 1;
@@ -353,7 +357,8 @@ float SetKeyframe(AnimationSetRecord& set, const ObjectRecord& object, int32_t f
     const float time = static_cast<float>(frame);
     StoreKey(animation->rotationKeys, frame, RotationKey{time, q.w, q.x, q.y, q.z});
     StoreKey(animation->positionKeys, frame, PositionKey{time, p.x, p.y, p.z});
-    frameCount = std::max({frameCount, LastKeyTime(animation->rotationKeys), LastKeyTime(animation->positionKeys)});
+    frameCount =
+        std::max({frameCount, LastKeyTime(animation->rotationKeys), LastKeyTime(animation->positionKeys)});
   }
   return frameCount;
 }
@@ -368,7 +373,8 @@ void RemoveKeyframe(AnimationSetRecord& set, int32_t frame) {
 
 void UpdateObjectAnimationLength(AnimationSetRecord& set, ObjectRecord& object) {
   float length = 0;
-  for (const AnimationRecord* animation = set.firstAnimation; animation != nullptr; animation = animation->next) {
+  for (const AnimationRecord* animation = set.firstAnimation; animation != nullptr;
+       animation = animation->next) {
     length = std::max({length, LastKeyTime(animation->rotationKeys), LastKeyTime(animation->scaleKeys),
                        LastKeyTime(animation->positionKeys)});
   }

@@ -100,9 +100,9 @@ class ObjectCommandsTest : public ::testing::Test {
       words[n + 1].cell = &cells[n];
       ++n;
     }
-    const CommandFamily* families[] = {&kObjectCommandFamily,   &kObjectQueryFamily,   &kObjectTransformFamily,
-                                       &kObjectDisplayFamily,   &kLimbCommandFamily,   &kLimbQueryFamily,
-                                       &kLightCommandFamily,    &kAnimationCommandFamily};
+    const CommandFamily* families[] = {
+        &kObjectCommandFamily, &kObjectQueryFamily, &kObjectTransformFamily, &kObjectDisplayFamily,
+        &kLimbCommandFamily,   &kLimbQueryFamily,   &kLightCommandFamily,    &kAnimationCommandFamily};
     bool found = false;
     for (const CommandFamily* family : families) {
       for (const CommandRegistration& row : family->rows) {
@@ -241,11 +241,16 @@ TEST_F(ObjectCommandsTest, EveryMoveMarksObjectsMoved) {
   const struct {
     int32_t id;
     std::vector<Arg> args;
-  } cases[] = {{kCmdPositionObject, {1, 1.0, 2.0, 3.0}}, {kCmdRotateObject, {1, 1.0, 2.0, 3.0}},
-               {kCmdScaleObject, {1, 50.0, 50.0, 50.0}}, {kCmdTurnObjectLeft, {1, 10.0}},
-               {kCmdMoveObject, {1, 5.0}},               {kCmdPointObject, {1, 0.0, 0.0, 50.0}},
-               {kCmdAddLimb, {1, 1, 1}},                 {kCmdOffsetLimb, {1, 1, 1.0, 0.0, 0.0}},
-               {kCmdHideLimb, {1, 1}},                   {kCmdLockObjectOn, {1}},
+  } cases[] = {{kCmdPositionObject, {1, 1.0, 2.0, 3.0}},
+               {kCmdRotateObject, {1, 1.0, 2.0, 3.0}},
+               {kCmdScaleObject, {1, 50.0, 50.0, 50.0}},
+               {kCmdTurnObjectLeft, {1, 10.0}},
+               {kCmdMoveObject, {1, 5.0}},
+               {kCmdPointObject, {1, 0.0, 0.0, 50.0}},
+               {kCmdAddLimb, {1, 1, 1}},
+               {kCmdOffsetLimb, {1, 1, 1.0, 0.0, 0.0}},
+               {kCmdHideLimb, {1, 1}},
+               {kCmdLockObjectOn, {1}},
                {kCmdSetObjectCollisionToSpheres, {1}}};
   for (const auto& c : cases) {
     Engine3DMarks.objectsMoved = 0;
@@ -292,7 +297,8 @@ TEST_F(ObjectCommandsTest, LightValuesReachTheDevice) {
   EXPECT_FLOAT_EQ(light.colour[1], 128.0f / 255.0f);
   EXPECT_FLOAT_EQ(light.colour[2], 0.0f);
   platform::Light sent;
-  ASSERT_EQ(device_->GetLight(static_cast<uint32_t>(LightNumberMap.Find(3)), sent), platform::DisplayResult::Ok);
+  ASSERT_EQ(device_->GetLight(static_cast<uint32_t>(LightNumberMap.Find(3)), sent),
+            platform::DisplayResult::Ok);
   EXPECT_NEAR(sent.attenuation2, 0.0001f, 1e-9f);
   EXPECT_FLOAT_EQ(sent.range, 300.0f);
   // ROTATE LIGHT leaves a point light alone; on a directional light it turns (0, 0, 1).
@@ -421,7 +427,7 @@ TEST(KeyInterpolationTest, PositionsAndRotationsBetweenWholeFrames) {
   const struct {
     float frame;
     maths::Vector3 expected;
-  } cases[] = {{-3, {0, 0, 0}}, {0, {0, 0, 0}}, {5, {5, 10, 0}}, {10, {10, 20, 0}},
+  } cases[] = {{-3, {0, 0, 0}},    {0, {0, 0, 0}},     {5, {5, 10, 0}},   {10, {10, 20, 0}},
                {15, {10, 20, 20}}, {20, {10, 20, 40}}, {99, {10, 20, 40}}};
   for (const auto& c : cases) {
     const maths::Vector3 p = InterpolatePositionKeys(positions, 3, c.frame);
