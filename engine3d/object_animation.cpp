@@ -279,20 +279,23 @@ void ApplyObjectKeyframes(ObjectRecord& object, AnimationSetRecord& set) {
   }
   const bool transition = object.transitionOn == 1;
   const float blend = object.transitionProgress + object.interpolation;
-  // Limbs without an animation keep their matrices.
   static thread_local std::vector<Matrix4> poses;
+  static thread_local std::vector<uint8_t> animated;
   const int32_t posed = object.limbCount - 1;
   poses.resize(static_cast<std::size_t>(std::max(posed, 0)));
-  for (int32_t limb = 1; limb <= posed; ++limb)
-    object.model->GetLimbMatrix(limb, poses[static_cast<std::size_t>(limb - 1)]);
+  animated.assign(poses.size(), 0);
   for (const AnimationRecord* animation = set.firstAnimation; animation != nullptr;
        animation = animation->next) {
     // Each animation poses the limb it names; names the model has no limb for are skipped.
     if (animation->limb < 1 || animation->limb > posed) continue;
-    const bool keyed = animation->rotationKeys.size() > 1 || animation->scaleKeys.size() > 1 ||
-                       animation->positionKeys.size() > 1;
-    poses[static_cast<std::size_t>(animation->limb - 1)] =
-        AnimatedPose(object, *animation, transition && keyed, blend);
+    const auto slot = static_cast<std::size_t>(animation->limb - 1);
+    poses[slot] = AnimatedPose(object, *animation, transition, blend);
+    animated[slot] = 1;
+  }
+  // Limbs without an animation keep their matrices.
+  for (int32_t limb = 1; limb <= posed; ++limb) {
+    const auto slot = static_cast<std::size_t>(limb - 1);
+    if (animated[slot] == 0) object.model->GetLimbMatrix(limb, poses[slot]);
   }
   object.model->ApplyPose(poses);
   Engine3DMarks.objectsMoved = 1;
