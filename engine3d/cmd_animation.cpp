@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_state.h"
@@ -11,9 +12,12 @@
 #include "engine3d/object_animation.h"
 #include "engine3d/object_numbers.h"
 #include "models/object_model.h"
+#include "models/x_animation_file.h"
+#include "platform/files.h"
 #include "resources/command_ids.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"
+#include "runtime/value_text.h"
 
 namespace qm {
 namespace {
@@ -193,6 +197,16 @@ Pc CmdSetObjectKeyframe(Pc at) {
   return in.Next();
 }
 
+// SAVE OBJECT ANIMATION: the object's keys as a text .x file. A file that cannot be written is
+// not reported; any old file stays whole.
+Pc CmdSaveObjectAnimation(Pc at) {
+  Operands in(at);
+  const std::string file = CellText(in.String());
+  if (ObjectRecord* object = Object(in.Int()))
+    WriteXAnimationFile(platform::ResolvePath(file), ObjectAnimationSet(*object));
+  return in.Next();
+}
+
 // An integer answer about an existing object.
 template <int32_t (*read)(const ObjectRecord&)>
 Pc IntQuery(Pc at) {
@@ -241,6 +255,7 @@ constexpr CommandRegistration kAnimationCommands[] = {
     {kCmdClearAllObjectKeyframes, CmdClearAllObjectKeyframes},
     {kCmdClearObjectKeyframe, CmdClearObjectKeyframe},
     {kCmdSetObjectKeyframe, CmdSetObjectKeyframe},
+    {kCmdSaveObjectAnimation, CmdSaveObjectAnimation},
     {kCmdObjectPlaying, IntQuery<Playing>},
     {kCmdObjectLooping, IntQuery<Looping>},
     {kCmdObjectFrame, CmdObjectFrame},
