@@ -63,12 +63,15 @@ std::string FormatXAnimationText(const AnimationSetRecord* sets) {
        animation = animation->next, ++number) {
     out += " Animation xqm_anim_" + std::to_string(number) + " {\n";
     if (IsNameToken(animation->frameName)) out += "  { " + animation->frameName + " }\n";
-    AppendKeyBlock(out, 0, animation->rotationKeys,
-                   [](const RotationKey& k) { return std::vector<float>{k.w, k.x, k.y, k.z}; });
-    AppendKeyBlock(out, 1, animation->scaleKeys,
-                   [](const ScaleKey& k) { return std::vector<float>{k.x, k.y, k.z}; });
-    AppendKeyBlock(out, 2, animation->positionKeys,
-                   [](const PositionKey& k) { return std::vector<float>{k.x, k.y, k.z}; });
+    AppendKeyBlock(out, 0, animation->rotationKeys, [](const RotationKey& k) {
+      return std::vector<float>{k.w, k.x, k.y, k.z};
+    });
+    AppendKeyBlock(out, 1, animation->scaleKeys, [](const ScaleKey& k) {
+      return std::vector<float>{k.x, k.y, k.z};
+    });
+    AppendKeyBlock(out, 2, animation->positionKeys, [](const PositionKey& k) {
+      return std::vector<float>{k.x, k.y, k.z};
+    });
     out += " }\n";
   }
   out += "}\n";

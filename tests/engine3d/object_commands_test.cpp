@@ -332,6 +332,54 @@ TEST_F(ObjectCommandsTest, AFailedMakeLightLeavesNoLight) {
   EXPECT_EQ(IntQuery(kCmdLightExist, {0, 4}), 1);
 }
 
+TEST_F(ObjectCommandsTest, DeviceFailuresAreLoggedNotRaised) {
+  using platform::DeviceOp;
+  Run(kCmdMakeLight, {2});
+  const struct {
+    DeviceOp op;
+    int32_t id;
+    const char* sentence;
+  } cases[] = {{DeviceOp::SetLight, kCmdSetLightRange, "Failed to set Light Object Properties"},
+               {DeviceOp::LightEnable, kCmdHideLight, "Failed to disable Light Object"},
+               {DeviceOp::LightEnable, kCmdShowLight, "Failed to enable Light Object"}};
+  for (const auto& c : cases) {
+    // The command first succeeds where it needs a change of state, then fails once.
+    if (c.id == kCmdShowLight) Run(kCmdHideLight, {2});
+    ClearLastEngineError();
+    platform::InjectDeviceError(c.op, platform::DisplayResult::InvalidParams, 1);
+    Run(c.id, c.id == kCmdSetLightRange ? std::vector<Arg>{2, 50.0} : std::vector<Arg>{2});
+    EXPECT_EQ(GetLastEngineError(), c.sentence);
+    EXPECT_EQ(PendingErrorCode, 0);
+    if (c.id == kCmdHideLight) Run(kCmdShowLight, {2});
+  }
+  // The record keeps what the command gave it.
+  EXPECT_FLOAT_EQ(LightTable[LightNumberMap.Find(2)].range, 50.0f);
+  ClearLastEngineError();
+  platform::InjectDeviceError(DeviceOp::SetLight, platform::DisplayResult::InvalidParams, 1);
+  const int32_t used = LightTable.UsedCount();
+  LightTable.Release(LightNumberMap.Find(0));
+  EXPECT_EQ(CreateDefaultLight(), 0);
+  EXPECT_EQ(GetLastEngineError(), "Failed to create a Light Object");
+  EXPECT_LE(LightTable.UsedCount(), used);
+}
+
+TEST_F(ObjectCommandsTest, ADeletedObjectLeavesThePlayingList) {
+  Run(kCmdMakeObjectCube, {2, 4.0});
+  for (int32_t number : {1, 2}) {
+    Run(kCmdAddLimb, {number, 1, 1});
+    Run(kCmdSetObjectKeyframe, {number, 10});
+    Run(kCmdLoopObjectL, {number});
+  }
+  Run(kCmdDeleteObject, {1});
+  ASSERT_NE(PlayingObjectHead(), nullptr);
+  EXPECT_EQ(PlayingObjectHead()->next, nullptr);
+  for (int i = 0; i < 3; ++i) UpdateObjectAnimations();
+  EXPECT_GT(FloatQuery(kCmdObjectFrame, {0.0, 2}), 0.5f);
+  Run(kCmdStopObject, {2});
+  EXPECT_EQ(PlayingObjectHead(), nullptr);
+  EXPECT_EQ(PendingErrorCode, 0);
+}
+
 TEST_F(ObjectCommandsTest, AHiddenLightStaysOffAfterTheDeviceIsMadeAgain) {
   Run(kCmdMakeLight, {2});
   Run(kCmdHideLight, {2});

@@ -58,9 +58,7 @@ class XAnimationFileTest : public ::testing::Test {
     set_.next = new AnimationSetRecord;  // later sets are not written
     AddAnimationToSet(*set_.next, new AnimationRecord);
   }
-  void TearDown() override {
-    FreeAnimationSets(set_);
-  }
+  void TearDown() override { FreeAnimationSets(set_); }
   AnimationSetRecord set_;
 };
 
@@ -77,7 +75,8 @@ TEST_F(XAnimationFileTest, TheKeysReadBackAsSaved) {
     const char* name;
     const char* frame;
     const AnimationRecord* record;
-  } expected[] = {{"xqm_anim_0", "Arm", set_.firstAnimation}, {"xqm_anim_1", "Leg_2", set_.firstAnimation->next}};
+  } expected[] = {{"xqm_anim_0", "Arm", set_.firstAnimation},
+                  {"xqm_anim_1", "Leg_2", set_.firstAnimation->next}};
   for (std::size_t a = 0; a < 2; ++a) {
     const XObject& animation = saved.Children()[a];
     EXPECT_EQ(animation.TemplateName(), "Animation");
@@ -100,8 +99,8 @@ TEST_F(XAnimationFileTest, TheKeysReadBackAsSaved) {
     }
     ASSERT_EQ(scale.times.size(), record.scaleKeys.size());
     for (std::size_t k = 0; k < scale.times.size(); ++k) {
-      EXPECT_EQ(scale.values[k], (std::vector<float>{record.scaleKeys[k].x, record.scaleKeys[k].y,
-                                                     record.scaleKeys[k].z}));
+      EXPECT_EQ(scale.values[k],
+                (std::vector<float>{record.scaleKeys[k].x, record.scaleKeys[k].y, record.scaleKeys[k].z}));
     }
     ASSERT_EQ(position.times.size(), record.positionKeys.size());
     for (std::size_t k = 0; k < position.times.size(); ++k) {
@@ -128,9 +127,10 @@ Frame Arm {
 }
 )";
   folder.Write("joined.x", model + FormatXAnimationText(&set_).substr(17));
-  const std::string command = "cd '" + folder.Path() +
-                              "' && assimp info joined.x 2>&1 | grep -E '^(Animations|Animation Channels):' > "
-                              "joined.info";
+  const std::string command =
+      "cd '" + folder.Path() +
+      "' && assimp info joined.x 2>&1 | grep -E '^(Animations|Animation Channels):' > "
+      "joined.info";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(folder.Read("joined.info"), "Animations:         1\nAnimation Channels: 2\n");
 }
