@@ -52,7 +52,41 @@ void AppendKeyBlock(std::string& out, int keyType, const std::vector<Key>& keys,
   out += "  }\n";
 }
 
+// One key type: old keys, the hold key when due, the new keys shifted by `offset`.
+template <typename Key>
+void AppendKeys(std::vector<Key>& keys, const std::vector<Key>& added, float offset, float join) {
+  if (!keys.empty() && keys.back().time != join) {
+    Key hold = keys.back();
+    hold.time = join;
+    keys.push_back(hold);
+  }
+  for (Key key : added) {
+    key.time = offset + key.time;
+    keys.push_back(key);
+  }
+}
+
+AnimationRecord* AnimationOfLimb(AnimationSetRecord& set, int32_t limb) {
+  for (AnimationRecord* animation = set.firstAnimation; animation != nullptr; animation = animation->next) {
+    if (animation->limb == limb) return animation;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void MergeAppendedAnimation(AnimationSetRecord& model, const AnimationSetRecord& appended, int32_t offset,
+                            int32_t join) {
+  const auto o = static_cast<float>(offset), j = static_cast<float>(join);
+  for (const AnimationRecord* added = appended.firstAnimation; added != nullptr; added = added->next) {
+    if (added->limb < 1) continue;
+    AnimationRecord* target = AnimationOfLimb(model, added->limb);
+    if (target == nullptr) continue;
+    AppendKeys(target->rotationKeys, added->rotationKeys, o, j);
+    AppendKeys(target->scaleKeys, added->scaleKeys, o, j);
+    AppendKeys(target->positionKeys, added->positionKeys, o, j);
+  }
+}
 
 std::string FormatXAnimationText(const AnimationSetRecord* sets) {
   std::string out = "xof 0302txt 0032\n";

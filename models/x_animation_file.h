@@ -15,4 +15,12 @@ std::string FormatXAnimationText(const AnimationSetRecord* sets);
 // save leaves any old file whole. False when it could not be written.
 bool WriteXAnimationFile(const std::string& path, const AnimationSetRecord* sets);
 
+// Appends the keys of `appended` (its animations bound to limbs; limb numbers below 1 are
+// unbound) to the first animation of `model` that poses the same limb: per key type the old keys,
+// then, when there were old keys and the last one is not at frame `join`, a key at `join` holding
+// the last old values, then the new keys moved `offset` frames on. Animations without a match on
+// either side are left as they are.
+void MergeAppendedAnimation(AnimationSetRecord& model, const AnimationSetRecord& appended, int32_t offset,
+                            int32_t join);
+
 }  // namespace qm

@@ -164,3 +164,55 @@ TEST_F(XAnimationFileTest, AFailedSaveLeavesTheOldFile) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// Appending: a hold key at the join frame repeats the last old values unless the last old key is
+// already there; new keys follow at offset + their own time; a type without old keys takes only
+// the new ones; an animation of a limb the model does not animate, or of no limb, is dropped.
+TEST(MergeAppendedAnimation, HoldKeysAndShiftedKeys) {
+  AnimationSetRecord model, appended;
+  auto* ten = new AnimationRecord;  // last old key at 10
+  ten->limb = 1;
+  ten->rotationKeys = {{0, 1, 0, 0, 0}, {10, 0, 1, 0, 0}};
+  ten->positionKeys = {{0, 1, 1, 1}, {20, 2, 2, 2}};  // last old key at the join frame
+  auto* untouched = new AnimationRecord;
+  untouched->limb = 3;
+  untouched->positionKeys = {{0, 5, 5, 5}};
+  AddAnimationToSet(model, ten);
+  AddAnimationToSet(model, untouched);
+  auto* added = new AnimationRecord;
+  added->limb = 1;
+  added->rotationKeys = {{0, 0, 0, 1, 0}, {5, 0, 0, 0, 1}};
+  added->scaleKeys = {{2, 3, 3, 3}};
+  added->positionKeys = {{4, 9, 9, 9}};
+  auto* stray = new AnimationRecord;
+  stray->limb = 7;
+  stray->positionKeys = {{1, 8, 8, 8}};
+  auto* unbound = new AnimationRecord;
+  unbound->limb = 0;
+  unbound->positionKeys = {{1, 8, 8, 8}};
+  AddAnimationToSet(appended, added);
+  AddAnimationToSet(appended, stray);
+  AddAnimationToSet(appended, unbound);
+
+  MergeAppendedAnimation(model, appended, 25, 20);
+
+  const auto times = [](const auto& keys) {
+    std::vector<float> t;
+    for (const auto& k : keys) t.push_back(k.time);
+    return t;
+  };
+  EXPECT_EQ(times(ten->rotationKeys), (std::vector<float>{0, 10, 20, 25, 30}));
+  EXPECT_EQ(ten->rotationKeys[2].x, 1.0f);  // the hold key repeats the last old rotation
+  EXPECT_EQ(ten->rotationKeys[4].z, 1.0f);
+  EXPECT_EQ(times(ten->scaleKeys), (std::vector<float>{27}));
+  EXPECT_EQ(times(ten->positionKeys), (std::vector<float>{0, 20, 29}));
+  EXPECT_EQ(times(untouched->positionKeys), (std::vector<float>{0}));
+  FreeAnimationSets(model);
+  FreeAnimationSets(appended);
+}
+
+}  // namespace
+}  // namespace qm
