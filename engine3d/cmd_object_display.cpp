@@ -102,15 +102,17 @@ Pc CmdSetObject(Pc at) {
   return in.Next();
 }
 
-// SET OBJECT TEXTURE: modes 0, 1 and 2 address stage 0 by wrap, mirror and clamp (all three
-// available on our device); any other mode leaves the addressing as it is.
+// SET OBJECT TEXTURE: modes 0, 1 and 2 address stage 0 by wrap, mirror and clamp, each where the
+// device offers it; any other mode leaves the addressing as it is.
 Pc CmdSetObjectTexture(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
   const int32_t mode = in.Int();
   in.Int();  // mipmaps: every texture keeps the levels it was made with
   if (DisplayEntity* entity = Entity(number)) {
-    if (mode >= 0 && mode <= 2) entity->textureAddressMode = mode + 1;
+    const int32_t offered[3] = {DeviceCaps.textureWrapSupported, DeviceCaps.textureMirrorSupported,
+                                DeviceCaps.textureClampSupported};
+    if (mode >= 0 && mode <= 2 && offered[mode] == 1) entity->textureAddressMode = mode + 1;
   }
   StopFlag = RefreshAfterDrawing;
   return in.Next();

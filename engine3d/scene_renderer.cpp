@@ -13,6 +13,7 @@
 #include "engine3d/limb_world.h"
 #include "models/object_model.h"
 #include "platform/display/raster_state.h"
+#include "runtime/settings.h"
 
 namespace qm {
 
@@ -24,6 +25,8 @@ using platform::Device3D;
 
 // The largest key a Z-depth-disabled object can have when the nearest is looked for.
 constexpr double kFarthestKey = 19999999.9;
+// The field of view of the objects locked to the screen (the default projection's).
+constexpr float kDefaultLockedFieldOfView = 3.14159265f / 2.905f;
 // Objects nearer than this are never culled at the sides of the view.
 constexpr float kSideCullDepth = 100.0f;
 
@@ -105,11 +108,30 @@ void CollectBatches() {
   }
 }
 
+// A ghost blends by the device's ghost blend pair (the alternative, multiplying pair for ghost
+// mode 1); every other object is drawn opaque.
+void ApplyBlendStates(Device3D& device, const DisplayEntity& entity) {
+  using namespace platform;
+  const bool ghost = qm::DeviceCaps.ghostBlendMode > 0 && entity.ghost == 1;
+  device.SetRenderState(kRenderAlphaBlendEnable, ghost ? 1 : 0);
+  if (ghost && entity.ghostMode == 1 && qm::DeviceCaps.altGhostBlendMode > 0) {
+    device.SetRenderState(kRenderSrcBlend, qm::DeviceCaps.altGhostBlendSource);
+    device.SetRenderState(kRenderDestBlend, qm::DeviceCaps.altGhostBlendDestination);
+  } else if (ghost) {
+    device.SetRenderState(kRenderSrcBlend, qm::DeviceCaps.ghostBlendSource);
+    device.SetRenderState(kRenderDestBlend, qm::DeviceCaps.ghostBlendDestination);
+  } else {
+    device.SetRenderState(kRenderSrcBlend, kBlendValueSrcAlpha);
+    device.SetRenderState(kRenderDestBlend, kBlendValueInvSrcAlpha);
+  }
+}
+
 void ApplyEntityRenderStates(Device3D& device, const DisplayEntity& entity) {
   using namespace platform;
   const bool locked = entity.lockedToScreen == 1;
   device.SetRenderState(kRenderZEnable, !locked && entity.zEnable == 1 ? 1 : 0);
   device.SetRenderState(kRenderZWriteEnable, !locked && entity.zWrite == 1 && entity.ghost != 1 ? 1 : 0);
+  ApplyBlendStates(device, entity);
   device.SetRenderState(kRenderFillMode, entity.wireframe == 1 ? kFillModeWireframe : kFillModeSolid);
   device.SetRenderState(kRenderCullMode, entity.cull == 1 ? kCullModeCounterClockwise : kCullModeNone);
   device.SetRenderState(kRenderNormalizeNormals, Engine3DMarks.normalizationOn == 1 ? 1 : 0);
@@ -162,6 +184,49 @@ void DrawInDepthOrder(Device3D& device, Mark&& marked, bool farthestFirst) {
     DisplayEntityTable[chosen].drawThisFrame = 0;
     DrawObjectWithTexture(device, DisplayEntityTable[chosen], -1);
   }
+}
+
+// Step 11: the objects locked to the screen, drawn last under the view the scene started with and
+// the default projection, without depth (all at depth 0, or after a Z clear with 3DOVERLAY=1), the
+// farthest first so nearer ones cover farther ones. One at z 0 or behind is not drawn.
+void DrawScreenLockedObjects(Device3D& device) {
+  bool any = false;
+  DisplayEntityTable.ForEachUsed([&](int32_t e) {
+    const DisplayEntity& entity = DisplayEntityTable[e];
+    any = any || (Is3DObject(entity) && entity.drawnThisPass == 1 && entity.lockedToScreen == 1);
+  });
+  if (!any) return;
+  SetCameraProjection(1.0f, 3000.0f, kDefaultLockedFieldOfView);
+  const maths::Matrix4 savedView = device.GetTransform(platform::kTransformView);
+  device.SetTransform(platform::kTransformView, Camera.initialViewMatrix);
+  const platform::Viewport savedViewport = device.GetViewport();
+  const bool clearZ = Overlay3DMode() == 1;
+  if (clearZ) {
+    device.Clear({}, platform::kClearZBuffer, 0, 1.0f, 0);
+  } else {
+    platform::Viewport flat = savedViewport;
+    flat.minZ = flat.maxZ = 0;
+    device.SetViewport(flat);
+  }
+  DisplayEntityTable.ForEachUsed([](int32_t e) {
+    DisplayEntity& entity = DisplayEntityTable[e];
+    entity.drawThisFrame =
+        Is3DObject(entity) && entity.drawnThisPass == 1 && entity.lockedToScreen == 1 ? 1 : 0;
+  });
+  for (;;) {
+    int32_t chosen = kNoRecord;
+    float best = 0;
+    DisplayEntityTable.ForEachUsed([&](int32_t e) {
+      const DisplayEntity& entity = DisplayEntityTable[e];
+      if (entity.drawThisFrame == 1 && entity.position[2] > best) chosen = e, best = entity.position[2];
+    });
+    if (chosen == kNoRecord) break;
+    DisplayEntityTable[chosen].drawThisFrame = 0;
+    DrawObjectWithTexture(device, DisplayEntityTable[chosen], -1);
+  }
+  device.SetTransform(platform::kTransformView, savedView);
+  SetCameraProjection(Camera.range[0], Camera.range[1], Camera.range[2]);
+  if (!clearZ) device.SetViewport(savedViewport);
 }
 
 bool OpenScene(Device3D& device) {
@@ -237,6 +302,7 @@ void Render3DScene() {
   if (anyWithoutDepth) device->Clear({}, platform::kClearZBuffer, 0, 1.0f, 0);
   DrawInDepthOrder(
       *device, [](const DisplayEntity& e) { return Drawable(e) && e.zDepthOff == 1; }, false);
+  DrawScreenLockedObjects(*device);
   if (Renderer.sceneBegun == 1) {
     device->EndScene();
     Renderer.sceneBegun = 0;

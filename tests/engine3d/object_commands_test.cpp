@@ -275,10 +275,29 @@ TEST_F(ObjectCommandsTest, SetObjectStoresItsFlagsInverted) {
   EXPECT_EQ(e.transparent, 0);
   EXPECT_EQ(e.cull, 1);
   EXPECT_EQ(e.lighting, 0);  // the shorter form leaves the others
+  DeviceCaps.textureClampSupported = 1;
+  DeviceCaps.textureMirrorSupported = 0;
   Run(kCmdSetObjectTexture, {1, 2, 0});
+  EXPECT_EQ(e.textureAddressMode, 3);
+  Run(kCmdSetObjectTexture, {1, 1, 0});  // mirroring not offered
   EXPECT_EQ(e.textureAddressMode, 3);
   Run(kCmdSetObjectTexture, {1, 7, 0});
   EXPECT_EQ(e.textureAddressMode, 3);
+}
+
+TEST_F(ObjectCommandsTest, GhostsNeedADeviceThatBlends) {
+  const DisplayEntity& e = DisplayEntityTable[Object(1).displayEntity];
+  DeviceCaps.ghostBlendMode = 0;
+  Run(kCmdGhostObjectOnL, {1});
+  EXPECT_EQ(e.ghost, 0);
+  DeviceCaps.ghostBlendMode = 1;
+  Run(kCmdGhostObjectOnLL, {1, 65537});
+  EXPECT_EQ(e.ghost, 1);
+  EXPECT_EQ(e.ghostMode, 1);  // kept in 16 bits
+  Run(kCmdGhostObjectOff, {1});
+  EXPECT_EQ(e.ghost, 0);
+  EXPECT_EQ(e.ghostMode, 0);
+  DeviceCaps.ghostBlendMode = 0;
 }
 
 TEST_F(ObjectCommandsTest, FadeTurnsRenormalisationOffForTheRun) {
