@@ -34,6 +34,9 @@ int32_t Whole(float time) {
   return static_cast<int32_t>(std::clamp(std::trunc(time), -2147483520.0f, 2147483520.0f));
 }
 
+// The frames between two key times (wide, so keys far apart cannot overflow).
+float Span(int32_t from, int32_t to) { return static_cast<float>(int64_t{to} - int64_t{from}); }
+
 Quaternion KeyQuaternion(const RotationKey& key) { return {key.w, key.x, key.y, key.z}; }
 Vector3 KeyVector(const PositionKey& key) { return {key.x, key.y, key.z}; }
 
@@ -226,7 +229,7 @@ Quaternion InterpolateRotationKeys(const RotationKey* keys, int32_t count, float
   for (int32_t i = 0; i + 1 < count; ++i) {
     const int32_t a = Whole(keys[i].time), b = Whole(keys[i + 1].time);
     if (a <= f && f < b) {
-      const float t = (frame - static_cast<float>(a)) / static_cast<float>(b - a);
+      const float t = (frame - static_cast<float>(a)) / Span(a, b);
       return maths::QuaternionSlerp(KeyQuaternion(keys[i]), KeyQuaternion(keys[i + 1]), t);
     }
   }
@@ -240,7 +243,7 @@ Vector3 InterpolatePositionKeys(const PositionKey* keys, int32_t count, float fr
   for (int32_t i = 0; i + 1 < count; ++i) {
     const int32_t a = Whole(keys[i].time), b = Whole(keys[i + 1].time);
     if (a <= f && f < b) {
-      const float t = 0.01f * (100.0f / static_cast<float>(b - a) * (frame - static_cast<float>(a)));
+      const float t = 0.01f * (100.0f / Span(a, b) * (frame - static_cast<float>(a)));
       return LerpVector(KeyVector(keys[i]), KeyVector(keys[i + 1]), t);
     }
   }
