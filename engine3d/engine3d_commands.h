@@ -33,5 +33,7 @@ extern const CommandFamily kLightCommandFamily;
 // PLAY, LOOP and STOP OBJECT, the frame, speed and interpolation, the keyframe commands and the
 // animation queries.
 extern const CommandFamily kAnimationCommandFamily;
+// SCROLL and SCALE OBJECT TEXTURE and LIMB TEXTURE.
+extern const CommandFamily kObjectTextureFamily;
 
 }  // namespace qm

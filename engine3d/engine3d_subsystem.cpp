@@ -38,7 +38,8 @@ Engine3DCoreServices gEngine3DServices;
 constexpr const CommandFamily* kEngine3DFamilies[] = {
     &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,   &kObjectQueryFamily,
     &kCameraCommandFamily, &kSceneCommandFamily,    &kObjectTransformFamily, &kObjectDisplayFamily,
-    &kLimbCommandFamily,   &kLimbQueryFamily,       &kLightCommandFamily,    &kAnimationCommandFamily};
+    &kLimbCommandFamily,   &kLimbQueryFamily,       &kLightCommandFamily,    &kAnimationCommandFamily,
+    &kObjectTextureFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();

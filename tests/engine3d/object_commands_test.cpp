@@ -101,8 +101,9 @@ class ObjectCommandsTest : public ::testing::Test {
       ++n;
     }
     const CommandFamily* families[] = {
-        &kObjectCommandFamily, &kObjectQueryFamily, &kObjectTransformFamily, &kObjectDisplayFamily,
-        &kLimbCommandFamily,   &kLimbQueryFamily,   &kLightCommandFamily,    &kAnimationCommandFamily};
+        &kObjectCommandFamily, &kObjectQueryFamily,      &kObjectTransformFamily,
+        &kObjectDisplayFamily, &kLimbCommandFamily,      &kLimbQueryFamily,
+        &kLightCommandFamily,  &kAnimationCommandFamily, &kObjectTextureFamily};
     bool found = false;
     for (const CommandFamily* family : families) {
       for (const CommandRegistration& row : family->rows) {
@@ -298,6 +299,33 @@ TEST_F(ObjectCommandsTest, GhostsNeedADeviceThatBlends) {
   EXPECT_EQ(e.ghost, 0);
   EXPECT_EQ(e.ghostMode, 0);
   DeviceCaps.ghostBlendMode = 0;
+}
+
+TEST_F(ObjectCommandsTest, TextureCoordinatesScrollAndScaleOnExistingLimbsOnly) {
+  Run(kCmdAddLimb, {1, 1, 1});
+  const auto uvs = [&] {
+    maths::Matrix4 identity;
+    maths::MakeIdentityMatrix(identity);
+    CollectedGeometry geometry;
+    Object(1).model->CollectModelGeometry(identity, geometry, -1, -1);
+    std::vector<float> out;
+    for (const platform::Vertex& v : geometry.vertices) out.insert(out.end(), {v.u, v.v});
+    return out;
+  };
+  const std::vector<float> before = uvs();
+  Run(kCmdScrollLimbTexture, {1, 500, 0.5, 0.5});
+  Run(kCmdScaleLimbTexture, {1, 2, 3.0, 3.0});
+  EXPECT_EQ(uvs(), before);
+  Run(kCmdScrollObjectTexture, {1, 0.25, 0.0});
+  Run(kCmdScaleLimbTexture, {1, 1, 1.0, 2.0});
+  const std::vector<float> after = uvs();
+  ASSERT_EQ(after.size(), before.size());
+  const std::size_t limb0 = 2 * 24;  // the cube's vertices come first
+  for (std::size_t i = 0; i < after.size(); i += 2) {
+    EXPECT_FLOAT_EQ(after[i], before[i] + 0.25f) << i;
+    EXPECT_FLOAT_EQ(after[i + 1], i < limb0 ? before[i + 1] : before[i + 1] * 2) << i;
+  }
+  EXPECT_EQ(PendingErrorCode, 0);
 }
 
 TEST_F(ObjectCommandsTest, FadeTurnsRenormalisationOffForTheRun) {
