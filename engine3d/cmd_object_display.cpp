@@ -11,12 +11,16 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/object_numbers.h"
+#include "engine3d/shared_textures.h"
 #include "models/object_model.h"
 #include "resources/command_ids.h"
 #include "runtime/interpreter.h"
 
 namespace qm {
 namespace {
+
+// The conversion that gives a texture its mipmap levels.
+constexpr int32_t kMipmappedTextureMode = 49;
 
 // The existing object's display entity, or null (after the object's error, or for an object that
 // has none).
@@ -81,6 +85,18 @@ Pc SetEntityWord(Pc at) {
   return in.Next();
 }
 
+// Each existing limb's texture (below the limb capacity) is handed to `visit`.
+template <typename Visit>
+void ForEachLimbTexture(const ObjectRecord& object, Visit&& visit) {
+  if (object.model == nullptr || object.limbs == nullptr) return;
+  for (int32_t limb = 0; limb < object.limbCapacity; ++limb) {
+    if (object.limbs[limb].exists != 1) continue;
+    int32_t texture = 0;
+    object.model->GetLimbTextureIndex(limb, texture);
+    if (texture > 0) visit(texture);
+  }
+}
+
 // SET OBJECT: wire, transparency, cull, then as many of filter, light, fog and ambient as the
 // overload has. The flags are stored inverted where the entity keeps the opposite sense.
 template <int count>
@@ -89,7 +105,8 @@ Pc CmdSetObject(Pc at) {
   const int32_t number = in.Int();
   int32_t flags[8] = {};
   for (int i = 0; i < count; ++i) flags[i] = in.Int();
-  if (DisplayEntity* entity = Entity(number)) {
+  int32_t index = 0;
+  if (DisplayEntity* entity = Entity(number, &index)) {
     entity->wireframe = flags[0] == 1 ? 0 : 1;
     entity->transparent = flags[1] == 1 ? 0 : 1;
     entity->cull = flags[2] == 1 ? 1 : 0;
@@ -97,6 +114,9 @@ Pc CmdSetObject(Pc at) {
     if (count > 4) entity->lighting = flags[4] == 1 ? 1 : 0;
     if (count > 5) entity->fog = flags[5] == 0 ? 0 : 1;
     if (count > 6) entity->ambient = flags[6] == 0 ? 0 : 1;
+    // The textures are made again so that a colour key now asked for takes effect.
+    if (entity->transparent == 1)
+      ForEachLimbTexture(ObjectTable[index], [](int32_t t) { ReloadTextureRecord(t); });
   }
   StopFlag = RefreshAfterDrawing;
   return in.Next();
@@ -108,11 +128,14 @@ Pc CmdSetObjectTexture(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
   const int32_t mode = in.Int();
-  in.Int();  // mipmaps: every texture keeps the levels it was made with
-  if (DisplayEntity* entity = Entity(number)) {
+  const int32_t mipmap = in.Int();
+  int32_t index = 0;
+  if (DisplayEntity* entity = Entity(number, &index)) {
     const int32_t offered[3] = {DeviceCaps.textureWrapSupported, DeviceCaps.textureMirrorSupported,
                                 DeviceCaps.textureClampSupported};
     if (mode >= 0 && mode <= 2 && offered[mode] == 1) entity->textureAddressMode = mode + 1;
+    if (mipmap == 1 && entity->transparent == 0 && DeviceCaps.mipmapSupported == 1)
+      ForEachLimbTexture(ObjectTable[index], [](int32_t t) { ConvertTexture(t, kMipmappedTextureMode); });
   }
   StopFlag = RefreshAfterDrawing;
   return in.Next();

@@ -24,6 +24,7 @@
 #include "engine3d/object_animation.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
+#include "engine3d/shared_textures.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 #include "resources/command_ids.h"
@@ -53,6 +54,12 @@ class ObjectCommandsTest : public ::testing::Test {
               DisplayResult::Ok);
     ASSERT_EQ(platform::Device3D::Create(platform::kDeviceRgb, target_, device_), DisplayResult::Ok);
     TheDisplay.device = device_;
+    TheDisplay.backBuffer = target_;
+    // The texture formats a device set-up lists, for the colour textures.
+    const auto formats = platform::Device3DConfig::DefaultTextureFormats();
+    DeviceCaps.textureFormatCount = 0;
+    for (const platform::TextureFormatDesc& desc : formats)
+      DeviceCaps.textureFormats[static_cast<std::size_t>(DeviceCaps.textureFormatCount++)] = desc;
     InstallEngineModelHost();
     ASSERT_TRUE(CreateEngineTables());
     InitGameData();
@@ -76,6 +83,9 @@ class ObjectCommandsTest : public ::testing::Test {
     ClearNumberMaps();
     SetModelHost(nullptr);
     platform::ClearInjectedDeviceErrors();
+    ClearTextureList();
+    DeviceCaps.textureFormatCount = 0;
+    TheDisplay.backBuffer = nullptr;
     TheDisplay.device = nullptr;
     device_->Release();
     target_->Release();
@@ -326,6 +336,47 @@ TEST_F(ObjectCommandsTest, TextureCoordinatesScrollAndScaleOnExistingLimbsOnly) 
     EXPECT_FLOAT_EQ(after[i + 1], i < limb0 ? before[i + 1] : before[i + 1] * 2) << i;
   }
   EXPECT_EQ(PendingErrorCode, 0);
+}
+
+TEST_F(ObjectCommandsTest, ColourTexturesAreSharedAndGivenBack) {
+  Run(kCmdAddLimb, {1, 1, 1});
+  Run(kCmdMakeObjectCube, {2, 4.0});
+  Run(kCmdColorObject, {1, 0xFF0000});
+  const int32_t red = Object(1).limbs[0].colourTexture;
+  ASSERT_GT(red, 0);
+  EXPECT_EQ(Object(1).limbs[1].colourTexture, red);
+  EXPECT_EQ(TextureUseCount(red), 2) << "one use per limb";
+  Run(kCmdColorLimb, {2, 0, 0xFF0000});
+  EXPECT_EQ(TextureUseCount(red), 3) << "one texture per colour";
+  // Colouring a limb again gives back the texture it had: red's last user then lets it go.
+  Run(kCmdColorLimb, {1, 1, 0x00FF00});
+  Run(kCmdColorLimb, {1, 0, 0x00FF00});
+  EXPECT_EQ(TextureUseCount(red), 1);
+  const int32_t green = Object(1).limbs[0].colourTexture;
+  EXPECT_EQ(TextureUseCount(green), 2);
+  int32_t shown = 0;
+  Object(1).model->GetLimbTextureIndex(1, shown);
+  EXPECT_EQ(shown, green);
+  Run(kCmdColorLimb, {2, 0, 0x0000FF});
+  EXPECT_EQ(TextureUseCount(red), 0) << "freed";
+  // The model gives its uses back when the object goes.
+  Run(kCmdDeleteObject, {1});
+  EXPECT_EQ(TextureUseCount(green), 0);
+  // TEXTURE OBJECT with image 0 takes the colour away and gives its use back.
+  const int32_t blue = Object(2).limbs[0].colourTexture;
+  Run(kCmdTextureObject, {2, 0});
+  EXPECT_EQ(TextureUseCount(blue), 0);
+  EXPECT_EQ(Object(2).limbs[0].colourTexture, 0);
+  // Image and limb checks.
+  Run(kCmdTextureObject, {2, 65536});
+  EXPECT_EQ(PendingErrorCode, 501);
+  PendingErrorCode = 0;
+  Run(kCmdTextureLimb, {2, 0, 9});
+  EXPECT_EQ(PendingErrorCode, 502);
+  PendingErrorCode = 0;
+  Run(kCmdColorLimb, {2, 3, 0});
+  EXPECT_EQ(PendingErrorCode, 7023);
+  PendingErrorCode = 0;
 }
 
 TEST_F(ObjectCommandsTest, FadeTurnsRenormalisationOffForTheRun) {
