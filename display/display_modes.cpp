@@ -47,6 +47,7 @@ void RebuildAfterReset() {
   RebindScreenTargets();
   LoadMousePointerBitmap(true);
   RebuildMousePointerImages(1);
+  Services().engine3d->ReapplyAllLights();
   TheDisplay.screenInvalidFlag = 1;
   Services().engine3d->ClearViewportColour(0);
   Services().engine3d->ClearCameraView(0);

@@ -20,5 +20,22 @@ extern const CommandFamily kCameraCommandFamily;
 // BACKDROP ON and OFF, COLOR BACKDROP, DRAW TO FRONT and BACK, STATISTIC, OBJECT SCREEN X/Y and
 // OBJECT IN SCREEN.
 extern const CommandFamily kSceneCommandFamily;
+// POSITION, ROTATE, X/Y/ZROTATE, SCALE, TURN, PITCH, ROLL, POINT and MOVE OBJECT, the rotation
+// order, FIX OBJECT PIVOT, the orientation copies, GLUE OBJECT TO LIMB and UNGLUE OBJECT.
+extern const CommandFamily kObjectTransformFamily;
+// HIDE, SHOW, GHOST, LOCK OBJECT, the Z-depth switches, SET OBJECT, SET OBJECT TEXTURE, FADE
+// OBJECT and the collision switches.
+extern const CommandFamily kObjectDisplayFamily;
+// ADD, LINK, OFFSET, ROTATE, SCALE, HIDE and SHOW LIMB, CHANGE MESH.
+extern const CommandFamily kLimbCommandFamily;
+// OBJECT POSITION, ANGLE and VISIBLE, and the limb queries.
+extern const CommandFamily kLimbQueryFamily;
+// The light commands and the light queries.
+extern const CommandFamily kLightCommandFamily;
+// PLAY, LOOP and STOP OBJECT, the frame, speed and interpolation, the keyframe commands and the
+// animation queries.
+extern const CommandFamily kAnimationCommandFamily;
+// SCROLL and SCALE OBJECT TEXTURE and LIMB TEXTURE.
+extern const CommandFamily kObjectTextureFamily;
 
 }  // namespace qm

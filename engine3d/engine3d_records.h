@@ -14,17 +14,20 @@ struct TextureListNode;
 
 // One limb of an object, by limb number: what the limb commands set on it.
 struct LimbRecord {
-  int32_t exists;        // 1 when the limb exists
-  int32_t visible;       // 1 when shown
-  int32_t imageNumber;   // the image the limb is textured with; 0 = none
-  int32_t imageIndex;    // that image's ImageRecord; 0 = none
-  float offset[3];       // position relative to the parent frame
-  float angle[3];        // Euler angles in degrees
-  float scale[3];        // 1.0 = natural size
-  int32_t linkable;      // 1 while the limb hangs under the root and may be linked once
-  int32_t ownedMesh;     // MeshRecord that belongs to the limb (a terrain's grid); 0 = none
-  int32_t linkWord;      // reported by CHECK LIMB LINK; nothing sets it
-  int32_t textureIndex;  // TextureRecord while textured from an image (above 0), else 0
+  int32_t exists;           // 1 when the limb exists
+  int32_t visible;          // 1 when shown
+  int32_t imageNumber;      // the image the limb is textured with; 0 = none
+  int32_t imageIndex;       // that image's ImageRecord; 0 = none
+  float offset[3];          // position relative to the parent frame
+  float angle[3];           // Euler angles in degrees
+  float scale[3];           // 1.0 = natural size
+  int32_t linkable;         // 1 while the limb hangs under the root and may be linked once
+  int32_t ownedMesh;        // MeshRecord that belongs to the limb (a terrain's grid); 0 = none
+  int32_t linkWord;         // reported by CHECK LIMB LINK; nothing sets it
+  int32_t textureIndex;     // TextureRecord while textured from an image (above 0), else 0
+  float worldPosition[3];   // where the limb was last found in the world
+  float worldDirection[3];  // the angles (radians) its Z axis pointed at then
+  int32_t colourTexture;    // the shared colour texture the limb holds (COLOR OBJECT/LIMB); 0 none
 };
 
 inline constexpr int32_t kInitialLimbCapacity = 32;
@@ -69,7 +72,8 @@ struct ObjectRecord : EngineRecordLinks {
   float frame, speed, startFrame, endFrame;
   int32_t transitionOn;
   float interpolation;
-  float* transitionBuffers[6];  // rotation from/to, scale from/to, position from/to; per limb
+  // Per limb: rotation from/to (w, x, y, z), scale from/to and position from/to (x, y, z).
+  float* transitionBuffers[6];
   float transitionTarget, transitionProgress;
   void* playingNode;  // its node in the playing-object list
   // Collision.
@@ -89,6 +93,7 @@ struct ObjectRecord : EngineRecordLinks {
   LimbRecord* limbs;       // owned; zeroed, doubled on demand
   int32_t matrixWords[7];  // a terrain matrix's sizes, segments and tiles
   uint8_t limbPositionsCurrent;
+  int32_t transitionLimbs;  // limbs the transition buffers have entries for
 };
 
 // Plain geometry outside any object, owned by the record; every array a separate block that only

@@ -35,4 +35,9 @@ EngineModelHost gEngineModelHost;
 
 void InstallEngineModelHost() { SetModelHost(&gEngineModelHost); }
 
+void ResetEngine3DMarksForRun() {
+  Engine3DMarks.globalCollisionOn = 1;
+  Engine3DMarks.normalizationOn = 1;
+}
+
 }  // namespace qm

@@ -14,12 +14,16 @@ struct Engine3DState {
   uint8_t autoBackdropPending = 0;  // the first object of a run switches the backdrop on
   int32_t polygonsDrawn = 0;        // indices drawn in the last frame
   TextureBatchList textureBatches;  // the frame's texture batches
+  uint8_t globalCollisionOn = 1;    // SET GLOBAL COLLISION ON/OFF; on at every run start
+  uint8_t normalizationOn = 1;      // the device renormalises normals; FADE OBJECT turns it off
 };
 
 extern Engine3DState Engine3DMarks;
 
 // The scene nodes of every model use the engine's host (the display's device, the frame count).
 void InstallEngineModelHost();
+// The run's start: global collision on and renormalisation on again, whatever the last run left.
+void ResetEngine3DMarksForRun();
 
 // The 3D commands' numbers and their checks.
 inline constexpr RuntimeErrorCode kErrorMeshNumber = 7001;
@@ -27,7 +31,24 @@ inline constexpr RuntimeErrorCode kErrorMeshMissing = 7003;
 inline constexpr RuntimeErrorCode kErrorObjectNumber = 7006;
 inline constexpr RuntimeErrorCode kErrorObjectExists = 7007;
 inline constexpr RuntimeErrorCode kErrorObjectMissing = 7008;
+inline constexpr RuntimeErrorCode kErrorAngleRange = 7019;
 inline constexpr RuntimeErrorCode kErrorLimbNumber = 7021;
+inline constexpr RuntimeErrorCode kErrorAddLimbNumber = 7022;
 inline constexpr RuntimeErrorCode kErrorLimbMissing = 7023;
+inline constexpr RuntimeErrorCode kErrorLimbExists = 7024;
+inline constexpr RuntimeErrorCode kErrorLinkFailed = 7025;
+inline constexpr RuntimeErrorCode kErrorLimbBeforeMissing = 7026;
+inline constexpr RuntimeErrorCode kErrorLimbLinked = 7027;
+inline constexpr RuntimeErrorCode kErrorLightNumber = 7301;
+inline constexpr RuntimeErrorCode kErrorLightExists = 7302;
+inline constexpr RuntimeErrorCode kErrorLightMissing = 7303;
+inline constexpr RuntimeErrorCode kErrorLightCreate = 7304;
+inline constexpr RuntimeErrorCode kErrorLightZero = 7305;
+inline constexpr RuntimeErrorCode kErrorNoAnimation = 7601;
+inline constexpr RuntimeErrorCode kErrorFrameRange = 7602;
+inline constexpr RuntimeErrorCode kErrorSpeedRange = 7603;
+inline constexpr RuntimeErrorCode kErrorInterpolationRange = 7604;
+inline constexpr RuntimeErrorCode kErrorAppendFailed = 7605;
+inline constexpr RuntimeErrorCode kErrorAppendStart = 7606;
 
 }  // namespace qm

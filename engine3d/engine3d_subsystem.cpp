@@ -9,6 +9,7 @@
 #include "engine3d/lights.h"
 #include "engine3d/memblock_meshes.h"
 #include "engine3d/mesh_records.h"
+#include "engine3d/object_animation.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
 #include "engine3d/shared_textures.h"
@@ -34,7 +35,9 @@ class Engine3DCoreServices : public Engine3DServices {
   void ClearViewportColour(uint32_t colour) override { qm::ClearViewportColour(colour); }
   void ClearCameraView(uint32_t colour) override { qm::ClearCameraView(colour); }
   void Render3DScene() override { qm::Render3DScene(); }
+  void UpdateObjectAnimations() override { qm::UpdateObjectAnimations(); }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
+  void ReapplyAllLights() override { qm::ReapplyAllLights(); }
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
   void FreeTextureBatchList() override { Engine3DMarks.textureBatches.Free(); }
@@ -72,18 +75,25 @@ Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {
-    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily, &kObjectQueryFamily,
-    &kCameraCommandFamily, &kSceneCommandFamily,    &kMemblockMeshFamily};
+    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,   &kObjectQueryFamily,
+    &kCameraCommandFamily, &kSceneCommandFamily,    &kObjectTransformFamily, &kObjectDisplayFamily,
+    &kLimbCommandFamily,   &kLimbQueryFamily,       &kLightCommandFamily,    &kAnimationCommandFamily,
+    &kObjectTextureFamily, &kMemblockMeshFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
+  ResetEngine3DMarksForRun();
+  FreePlayingObjectList();
   InitEngine3DData();
   ResetRendererForRun();
   // Light 0 is record 0 of the emptied light table.
   CreateDefaultLight();
   ApplySceneLighting();
 }
-void FreeEngine3DForRun() { FreeEngine3DData(); }
+void FreeEngine3DForRun() {
+  FreeEngine3DData();
+  FreePlayingObjectList();
+}
 
 constexpr Subsystem Engine3DSubsystem() {
   Subsystem engine3d;

@@ -1,6 +1,7 @@
 // Lights on the device.
 #include "engine3d/lights.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "display/display_state.h"
@@ -94,6 +95,46 @@ int32_t CreateDefaultLight() {
   light.range = 3000.0f;
   LightNumberMap.Set(0, index);
   return ApplyLight(index);
+}
+
+bool CreateLight(int32_t number) {
+  const int32_t index = NewLight();
+  if (index == kNoRecord) return false;
+  if (InitLightOnDevice(index) == 0) {
+    LightTable.Release(index);
+    return false;
+  }
+  LightRecord& light = LightTable[index];
+  light.inUse = 1;
+  light.on = 1;
+  light.enabledOnDevice = 1;
+  light.lightType = platform::kLightPoint;
+  light.direction[2] = 1.0f;
+  light.colour[0] = light.colour[1] = light.colour[2] = 1.0f;
+  light.range = 3000.0f;
+  LightNumberMap.Set(number, index);
+  ApplyLight(index);
+  return true;
+}
+
+void DeleteLightRecord(int32_t index) {
+  if (!LightTable.IsTaken(index)) return;
+  LightRecord& light = LightTable[index];
+  platform::Device3D* device = TheDisplay.device;
+  if (light.enabledOnDevice == 1 && device != nullptr) {
+    device->LightEnable(static_cast<uint32_t>(index), false);
+    light.enabledOnDevice = 0;
+  }
+  light.inUse = 0;
+  LightTable.Release(index);
+}
+
+bool DirectionFromPoints(const float from[3], float inout[3]) {
+  const float d[3] = {inout[0] - from[0], inout[1] - from[1], inout[2] - from[2]};
+  const float sum = std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]);
+  if (!(sum > 0) || !std::isfinite(sum)) return false;
+  for (int axis = 0; axis < 3; ++axis) inout[axis] = d[axis] / sum;
+  return true;
 }
 
 void ReapplyAllLights() {

@@ -14,4 +14,15 @@ int32_t ApplyLight(int32_t lightIndex);
 // After the device was made again: every light in use set up and sent again.
 void ReapplyAllLights();
 
+// MAKE LIGHT's record: a white point light at the origin facing +Z with range 3000, shown, under
+// `number`. False when no record or no device light could be had; the number then stays free and
+// no record is left taken.
+bool CreateLight(int32_t number);
+// The light disabled on the device and its record freed (its number is the caller's to unmap).
+void DeleteLightRecord(int32_t lightIndex);
+
+// The direction from `from` toward the target `inout` holds, divided by the sum of its absolute
+// components; false, `inout` unchanged, when the two points meet (no direction).
+bool DirectionFromPoints(const float from[3], float inout[3]);
+
 }  // namespace qm

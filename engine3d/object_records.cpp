@@ -13,6 +13,7 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/mesh_records.h"
+#include "engine3d/object_animation.h"
 #include "engine3d/scene_renderer.h"
 #include "models/object_model.h"
 
@@ -68,6 +69,7 @@ void ResetAnimationState(ObjectRecord& object) {
   object.transitionOn = 0;
   object.transitionProgress = 0;
   for (float*& buffer : object.transitionBuffers) buffer = nullptr;
+  object.transitionLimbs = 0;
   object.transitionTarget = 0;
   object.collisionShapeType = kShapeNone;
 }
@@ -182,11 +184,12 @@ void FreeObjectResources(int32_t objectIndex) {
     delete object.model;
     object.model = nullptr;
   }
-  object.playingNode = nullptr;
+  RemovePlayingObject(object);
   for (float*& buffer : object.transitionBuffers) {
     std::free(buffer);
     buffer = nullptr;
   }
+  object.transitionLimbs = 0;
   if (object.limbs != nullptr) {
     for (int32_t limb = 0; limb < object.limbCapacity; ++limb) {
       // Cleared as it goes, so a second free (or DELETE MATRIX before) never deletes it again.

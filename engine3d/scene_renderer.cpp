@@ -16,6 +16,7 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/lights.h"
+#include "engine3d/limb_world.h"
 #include "engine3d/texture_surfaces.h"
 #include "models/object_model.h"
 #include "platform/display/raster_state.h"
@@ -117,6 +118,7 @@ void ApplyEntityRenderStates(Device3D& device, const DisplayEntity& entity, bool
   }
   const int32_t pass = entity.lighting == 0 ? 2 : (entity.ambient == 1 ? 1 : 3);
   if (pass != Renderer.materialPass) ApplyMaterialForPass(device, pass);
+  SendCached(device, cache.normalise, kRenderNormalizeNormals, Engine3DMarks.normalizationOn == 1 ? 1 : 0);
   if (cache.address != entity.textureAddressMode) {
     device.SetTextureStageState(0, kStageAddressBoth, static_cast<uint32_t>(entity.textureAddressMode));
     cache.address = entity.textureAddressMode;
@@ -202,7 +204,15 @@ void CollectBatches() {
 void DrawObjectWithTexture(Device3D& device, const DisplayEntity& entity, int32_t texture) {
   ObjectRecord& object = ObjectTable[entity.objectIndex];
   if (object.model == nullptr) return;
-  object.model->RenderModel(device, texture);
+  if (object.glueParent != 0) {
+    // A glued object is drawn under the limb it hangs on.
+    const maths::Matrix4 saved = device.GetTransform(platform::kTransformWorld);
+    device.SetTransform(platform::kTransformWorld, GlueChainPlacement(object));
+    object.model->RenderModel(device, texture);
+    device.SetTransform(platform::kTransformWorld, saved);
+  } else {
+    object.model->RenderModel(device, texture);
+  }
   object.limbPositionsCurrent = 0;
 }
 

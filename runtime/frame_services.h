@@ -116,6 +116,8 @@ class Engine3DServices {
 
   // The display was reset: every limb of every object in use loses its texture.
   virtual void ClearObjectLimbTextures() {}
+  // The display made the device again: every light sent to it again, shown or hidden as before.
+  virtual void ReapplyAllLights() {}
 
   // Images as textures (image record indices). The display is about to be reset: every image lets
   // go of its texture (textures still used by objects keep drawing).
