@@ -32,9 +32,9 @@ class Engine3DCoreServices : public Engine3DServices {
 Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
-constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily,
-                                                      &kObjectCommandFamily, &kObjectQueryFamily,
-                                                      &kCameraCommandFamily, &kSceneCommandFamily};
+constexpr const CommandFamily* kEngine3DFamilies[] = {
+    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily, &kObjectLoadingFamily,
+    &kObjectQueryFamily,   &kCameraCommandFamily,   &kSceneCommandFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
