@@ -429,8 +429,8 @@ bool ReadKeys(XBlockReader& reader, uint32_t count, std::size_t width, std::vect
 }
 
 // Keys of type 0 (rotation, w x y z), 1 (scale) or 2 (position); each key gives its own count of
-// values, of which the first four or three are used. An array already read for the type is
-// replaced; a key with fewer values leaves the animation without keys of that type from here.
+// values, of which the first four or three are used. A list read whole replaces the array
+// already read for its type; a list with a key of fewer values is left out.
 void LoadAnimationKey(const XObject& object, AnimationRecord& record) {
   XBlockReader reader(object.Data());
   const uint32_t type = reader.Integer();

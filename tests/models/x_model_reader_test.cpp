@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "tests/models/model_fixture.h"
 #include "tests/models/x_file_fixtures.h"
+#include "tests/platform/temp_folder.h"
 
 namespace qm {
 namespace {
@@ -353,6 +355,32 @@ TEST_F(XModelTest, ManyMaterialsOnALargeMeshKeepOnlyTheirVertices) {
   EXPECT_EQ(meshes[255]->Name(), "big_255");
   EXPECT_EQ(meshes[255]->Vertices().size(), 3u);
   EXPECT_FLOAT_EQ(meshes[255]->Vertices()[0].x, 255.0f);
+}
+
+// An outside exporter's file (assimp, from an .obj with two materials, the second naming
+// tex.png; assimp writes both white, the first with an empty texture name): both materials'
+// triangles arrive, the texture named .png loads as written, and the empty name asks for nothing.
+TEST_F(XModelTest, ModelsAnOutsideExporterWrote) {
+  platform::testing::TempFolder folder;
+  folder.Write("two.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nmap_Kd tex.png\n");
+  folder.Write("two.obj",
+               "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+               "vn 0 0 1\nusemtl red\nf 1/1/1 2/2/1 3/3/1\nusemtl blue\nf 1/1/1 3/3/1 4/4/1\n");
+  const std::string command = "cd '" + folder.Path() + "' && assimp export two.obj two.x > export.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("export.log");
+  host_.files = {"tex.png"};
+  ObjectModel model;
+  ASSERT_EQ(LoadModelFromXFile(model, folder.Path() + "/two.x"), kModelOk);
+  EXPECT_GE(model.limbCount, 2);
+  std::size_t indices = 0;
+  std::set<std::string> textures;
+  for (MeshNode* mesh : AllMeshes(model.Root())) {
+    indices += mesh->Indices().size();
+    textures.insert(mesh->textureName);
+  }
+  EXPECT_EQ(indices, 6u);
+  EXPECT_EQ(textures.count("tex.png"), 1u);
+  EXPECT_EQ(host_.asked, std::vector<std::string>{"tex.png"});
 }
 
 }  // namespace
