@@ -67,6 +67,10 @@ class ObjectLoadingTest : public ::testing::Test {
     fs::create_directory("models");
     Write("models/ship.x", kTwoFrames);
     Write("broken.x", "xof 0302txt 0032\nFrame A { Frame B { }\n");
+    Write("walk.x",
+          "xof 0302txt 0032\nFrame Leg { }\nAnimationSet Walk { Animation { { Leg }\n"
+          " AnimationKey { 2; 2; 0; 3; 0,0,0;;, 40; 3; 0,1,0;;; } AnimationKey { 1; 1; 25; 3; 1,1,1;;; } } "
+          "}\n");
     Write("hostile.x", "xof 0302txt 0032\nMesh m { 1073741824; 0.0;0.0;0.0;; 1; 3;0,1,2;; }\n");
   }
   void TearDown() override {
@@ -144,6 +148,12 @@ TEST_F(ObjectLoadingTest, ALoadedObjectHasItsLimbsAndAFailedOneLeavesNothing) {
   EXPECT_EQ(object.limbs[1].linkable, 0);
   EXPECT_EQ(object.ownBoxOn, 1);
   EXPECT_FLOAT_EQ(object.size[0], 2.0f);
+  EXPECT_FLOAT_EQ(object.frameCount, 0.0f);
+  // The animation's length is its latest last key.
+  ASSERT_EQ(LoadObjectAsNumber(2, "walk.x"), 0);
+  EXPECT_FLOAT_EQ(ObjectTable[ObjectNumberMap.Find(2)].frameCount, 40.0f);
+  EXPECT_FLOAT_EQ(ObjectTable[ObjectNumberMap.Find(2)].endFrame, 40.0f);
+  EXPECT_EQ(ObjectTable[ObjectNumberMap.Find(2)].model->animationSets->firstAnimation->limb, 1);
   // A failed load over a number in use: the old object is gone, and no new one stands.
   const std::pair<const char*, int32_t> failures[] = {
       {"nothing.x", 105}, {"a.txt", 7101}, {"broken.x", 7018}, {"hostile.x", 7018}};
