@@ -17,6 +17,7 @@
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
+#include "engine3d/texture_files.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 
@@ -31,9 +32,10 @@ class FolderNotingHost : public ModelHost {
   platform::Device3D* Device() override { return TheDisplay.device; }
   int32_t SharedFileTexture(const std::string& name) override {
     asked.push_back(ModelFolder() + "|" + name);
+    found.push_back(LocateTextureFile(name, 0).value_or("none"));
     return 0;
   }
-  std::vector<std::string> asked;
+  std::vector<std::string> asked, found;
 };
 
 constexpr const char* kTwoFrames = R"(xof 0302txt 0032
@@ -125,9 +127,12 @@ TEST_F(ObjectLoadingTest, TheResultsOfLoadObjectFile) {
 }
 
 TEST_F(ObjectLoadingTest, TexturesAreAskedForWhileTheModelFolderIsSet) {
+  // Only tex.dds lies beside the model: the texture named tex.bmp is found as that.
+  Write("models/tex.dds", "DDS ");
   ASSERT_EQ(LoadObjectAsNumber(1, "Models\\Ship.X"), 0);
   ASSERT_FALSE(host_.asked.empty());
   EXPECT_EQ(host_.asked.front(), "models\\|tex.bmp");
+  EXPECT_EQ(host_.found.front(), "models\\tex.dds");
   EXPECT_EQ(ModelFolder(), "");
   // Folder and model names of any length.
   const std::string longFolder(250, 'f'), longName = std::string(40, 'n') + ".x";
