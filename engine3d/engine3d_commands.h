@@ -12,6 +12,8 @@ extern const CommandFamily kCapabilityQueryFamily;
 extern const CommandFamily kObjectCommandFamily;
 // LOAD OBJECT, LOAD MESH, PERFORM CHECKLIST FOR OBJECT LIMBS, MAKE MESH FROM OBJECT.
 extern const CommandFamily kObjectLoadingFamily;
+// MAKE MEMBLOCK FROM MESH, MAKE MESH FROM MEMBLOCK, CHANGE MESH FROM MEMBLOCK.
+extern const CommandFamily kMemblockMeshFamily;
 // MESH EXIST, OBJECT EXIST, LIMB EXIST, the collision radius and centre, the sizes, CAMERA
 // POSITION X/Y/Z, AUTOCAM ON and OFF.
 extern const CommandFamily kObjectQueryFamily;

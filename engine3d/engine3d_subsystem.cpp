@@ -6,6 +6,7 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/lights.h"
+#include "engine3d/memblock_meshes.h"
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
@@ -27,6 +28,12 @@ class Engine3DCoreServices : public Engine3DServices {
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
   void FreeTextureBatchList() override { Engine3DMarks.textureBatches.Free(); }
+  bool MakeMemblockFromMesh(Memblock& block, int32_t number) override {
+    return qm::MakeMemblockFromMesh(block, number);
+  }
+  bool MakeMeshFromMemblock(const Memblock& block, int32_t number) override {
+    return qm::MakeMeshFromMemblock(block, number);
+  }
 };
 
 Engine3DCoreServices gEngine3DServices;
@@ -34,7 +41,7 @@ Engine3DCoreServices gEngine3DServices;
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {
     &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily, &kObjectLoadingFamily,
-    &kObjectQueryFamily,   &kCameraCommandFamily,   &kSceneCommandFamily};
+    &kObjectQueryFamily,   &kCameraCommandFamily,   &kSceneCommandFamily,  &kMemblockMeshFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
