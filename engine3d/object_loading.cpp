@@ -80,16 +80,6 @@ int32_t LoadObjectModelFromX(int32_t objectIndex, const std::string& path) {
   return object.model->limbCount;
 }
 
-int32_t MakeObjectModel(int32_t objectIndex, int32_t meshIndex, int32_t textureIndex) {
-  ObjectRecord& object = ObjectTable[objectIndex];
-  if (object.model != nullptr) return 1;
-  object.model = new ObjectModel();
-  if (object.model->AddUserFrame(0, GeometryOf(MeshTable[meshIndex]), textureIndex) == kModelOk) return 1;
-  delete object.model;
-  object.model = nullptr;
-  return 0;
-}
-
 bool AddLimbMesh(int32_t objectIndex, int32_t limb, int32_t meshIndex) {
   ObjectModel* model = ObjectTable[objectIndex].model;
   return model != nullptr && model->AddUserFrame(limb, GeometryOf(MeshTable[meshIndex]), 0) == kModelOk;

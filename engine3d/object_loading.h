@@ -32,9 +32,7 @@ int32_t LoadObjectFile(int32_t objectIndex, const std::string& name);
 // model) when the file cannot be read. A record with a model keeps it and answers its count.
 int32_t LoadObjectModelFromX(int32_t objectIndex, const std::string& path);
 
-// An object without a model gets one whose root holds a copy of the mesh (mesh 0: no geometry)
-// with the texture: 1, or 0 (no model). An object with a model keeps it: 1.
-int32_t MakeObjectModel(int32_t objectIndex, int32_t meshIndex, int32_t textureIndex);
+// (MakeObjectModel, which gives an object a model from a mesh with a texture, is mesh_records.h's.)
 // The model gains a frame of that limb number under its root holding a copy of the mesh.
 bool AddLimbMesh(int32_t objectIndex, int32_t limb, int32_t meshIndex);
 // The limb's meshes take the mesh's geometry.

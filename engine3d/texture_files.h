@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/engine3d_records.h"
 #include "platform/display/surface.h"
 
 namespace qm {
@@ -58,6 +59,16 @@ std::optional<std::string> LocateTextureFile(const std::string& name, int32_t re
 // file found does not load: a file found ends the search, whatever its load gives.
 platform::Surface* LoadTextureFileSurface(const std::string& name, int32_t resolveMode, TextureSizeFit fit,
                                           platform::PixelFormat format);
+
+// A texture from a .bmp file (a program's name): the display's format (the back buffer's when the
+// device lists it, else the plain RGB format of its depth), a palette from the file's colour table
+// when that format has 8 bits, fitted to the device, keyed when `colourKey`. 1, or 0 with the
+// texture's surface released.
+int32_t LoadTextureFromBitmapFile(Texture& texture, const std::string& name, bool colourKey);
+// A texture from any other image file, keeping a DDS file's DXT format and mip levels where the
+// device lists a format for them (a substitute otherwise): 0, -1 when the file cannot be read, or
+// a negative result when no texture can be made of it (no listed format fits).
+int32_t LoadTextureFromImageFile(Texture& texture, const std::string& name);
 
 // True when the file is loaded as a bitmap: its last three letters are "bmp" in any case.
 bool IsBitmapTextureName(const std::string& name);

@@ -70,12 +70,12 @@ std::vector<uint8_t> Bitmap(int width, int height, int bits, const std::vector<R
 
 void Double(int& width, int& height) { width *= 2, height *= 2; }
 
-TEST(TextureFiles, AnEightBitBitmapKeepsItsPaletteAndIsKeyedOnIndexZero) {
+TEST(TextureFiles, AnEightBitTextureKeepsTheBitmapsPaletteAndIsKeyedOnIndexZero) {
   const std::vector<Rgb> table{{255, 0, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
   // Top row 0 1 2 3, bottom row 3 2 1 0.
   const auto file =
       Bitmap(4, 2, 8, table, [](int x, int y) { return static_cast<uint32_t>(y == 0 ? x : 3 - x); });
-  Surface* texture = BitmapTextureSurface(file, Double, PixelFormat::R5G6B5, true);
+  Surface* texture = BitmapTextureSurface(file, Double, PixelFormat::P8, true);
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->Format(), PixelFormat::P8);
   ASSERT_EQ(texture->Width(), 8);
@@ -91,6 +91,17 @@ TEST(TextureFiles, AnEightBitBitmapKeepsItsPaletteAndIsKeyedOnIndexZero) {
   EXPECT_EQ(key.low, 0u);
   EXPECT_EQ(key.high, 0u);
   texture->Release();
+  // In a deeper texture the palette gives the colours, and the key is black.
+  Surface* deep = BitmapTextureSurface(file, nullptr, PixelFormat::X8R8G8B8, true);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->Format(), PixelFormat::X8R8G8B8);
+  EXPECT_EQ(deep->PixelAt(0, 0) & 0xFFFFFF, 0xFF00FFu);
+  EXPECT_EQ(deep->PixelAt(3, 1) & 0xFFFFFF, 0xFF00FFu);
+  EXPECT_EQ(deep->PixelAt(1, 0) & 0xFFFFFF, 0xFF0000u);
+  deep->Release();
+  // A 24-bit bitmap has no indices for an 8-bit texture.
+  const auto deeper = Bitmap(2, 2, 24, {}, [](int, int) { return 0x123456u; });
+  EXPECT_EQ(BitmapTextureSurface(deeper, nullptr, PixelFormat::P8, true), nullptr);
 }
 
 TEST(TextureFiles, DeeperBitmapsComeInTheDisplayFormatPointSampled) {
@@ -124,9 +135,11 @@ class TextureFolderTest : public ::testing::Test {
     folder_ = made;
     previous_ = fs::current_path();
     fs::current_path(folder_);
+    displayFormat_ = ImageLoaderDisplayFormat();
     ImageLoaderInit(PixelFormat::X8R8G8B8);
   }
   void TearDown() override {
+    ImageLoaderInit(displayFormat_);
     fs::current_path(previous_);
     fs::remove_all(folder_);
   }
@@ -140,6 +153,7 @@ class TextureFolderTest : public ::testing::Test {
   }
 
   fs::path folder_, previous_;
+  PixelFormat displayFormat_ = PixelFormat::R5G6B5;
 };
 
 TEST_F(TextureFolderTest, ADdsFileKeepsItsFormatAndMipLevels) {
