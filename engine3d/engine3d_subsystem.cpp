@@ -38,12 +38,6 @@ class Engine3DCoreServices : public Engine3DServices {
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
   void FreeTextureBatchList() override { Engine3DMarks.textureBatches.Free(); }
-  bool MakeMemblockFromMesh(Memblock& block, int32_t number) override {
-    return qm::MakeMemblockFromMesh(block, number);
-  }
-  bool MakeMeshFromMemblock(const Memblock& block, int32_t number) override {
-    return qm::MakeMeshFromMemblock(block, number);
-  }
   void ClearTextureList() override { qm::ClearTextureList(); }
   void ReleaseTexture(int32_t textureIndex, bool forced) override {
     qm::ReleaseTexture(textureIndex, forced);
@@ -53,6 +47,12 @@ class Engine3DCoreServices : public Engine3DServices {
   int32_t MakeImageTexture(int32_t imageIndex, int32_t transparency, bool fresh) override;
   void RefreshImageTexture(int32_t imageIndex, int32_t transparency) override {
     qm::RefreshImageTexture(imageIndex, transparency);
+  }
+  bool MakeMemblockFromMesh(Memblock& block, int32_t number) override {
+    return qm::MakeMemblockFromMesh(block, number);
+  }
+  bool MakeMeshFromMemblock(const Memblock& block, int32_t number) override {
+    return qm::MakeMeshFromMemblock(block, number);
   }
 };
 
