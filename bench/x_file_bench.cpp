@@ -1,11 +1,17 @@
 // The .x reader on a model of 10,000 vertices (a 100 x 100 grid: 19,602 triangles, a normal and a
-// texture coordinate per vertex) in its text, binary and compressed (text in 32 KB blocks) forms.
-// Items are vertices; bytes are the file's.
+// texture coordinate per vertex) in its text, binary and compressed (text in 32 KB blocks) forms:
+// the file read alone, and the whole model load (the file read, then the frame and mesh nodes with
+// their vertex buffers on the software device). Items are vertices; bytes are the file's.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "models/model_host.h"
+#include "models/object_model.h"
 #include "models/x_file.h"
+#include "models/x_model_reader.h"
+#include "platform/display/device3d.h"
+#include "platform/display/surface.h"
 #include "tests/models/x_file_fixtures.h"
 
 namespace qm {
@@ -61,6 +67,39 @@ void ReadGridModel(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "text" : state.range(0) == 1 ? "binary" : "compressed text");
 }
 BENCHMARK(ReadGridModel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+class DeviceHost : public ModelHost {
+ public:
+  platform::Device3D* Device() override { return device; }
+  platform::Device3D* device = nullptr;
+};
+
+void LoadGridModel(benchmark::State& state) {
+  const std::string text = GridModel();
+  std::string file = text;
+  if (state.range(0) == 1) file = testing::XTextToBinary::Convert(text, 32);
+  if (state.range(0) == 2) file = testing::CompressXFile(text, 32768);
+  platform::Surface* target = nullptr;
+  platform::Surface::Create({64, 64, platform::PixelFormat::R5G6B5, platform::kCaps3DDevice}, target);
+  DeviceHost host;
+  platform::Device3D::Create(platform::kDeviceRgb, target, host.device);
+  SetModelHost(&host);
+  for (auto _ : state) {
+    ObjectModel model;
+    if (LoadModelFromXBytes(model, file) != kModelOk) {
+      state.SkipWithError("the model did not load");
+      break;
+    }
+    benchmark::DoNotOptimize(model.Root());
+  }
+  SetModelHost(nullptr);
+  host.device->Release();
+  target->Release();
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
+  state.SetLabel(state.range(0) == 0 ? "text" : state.range(0) == 1 ? "binary" : "compressed text");
+}
+BENCHMARK(LoadGridModel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm

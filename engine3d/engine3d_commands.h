@@ -10,6 +10,8 @@ extern const CommandFamily kValueFunctionFamily;
 extern const CommandFamily kCapabilityQueryFamily;
 // The primitive makers, DELETE OBJECT, DELETE MESH, MAKE and DELETE OBJECT COLLISION BOX.
 extern const CommandFamily kObjectCommandFamily;
+// LOAD OBJECT, LOAD MESH, PERFORM CHECKLIST FOR OBJECT LIMBS, MAKE MESH FROM OBJECT.
+extern const CommandFamily kObjectLoadingFamily;
 // MAKE MEMBLOCK FROM MESH, MAKE MESH FROM MEMBLOCK, CHANGE MESH FROM MEMBLOCK.
 extern const CommandFamily kMemblockMeshFamily;
 // MESH EXIST, OBJECT EXIST, LIMB EXIST, the collision radius and centre, the sizes, CAMERA

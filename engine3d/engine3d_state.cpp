@@ -27,6 +27,9 @@ class EngineModelHost : public ModelHost {
     qm::ReleaseTexture(textureIndex, forced);
   }
   void AddPolygonsDrawn(int32_t indexCount) override { Engine3DMarks.polygonsDrawn += indexCount; }
+  // Model materials find their texture files by bare name (packed media), or beside the model.
+  int32_t SharedFileTexture(const std::string& name) override { return GetSharedFileTexture(name, 0); }
+  int32_t SharedColourTexture(uint32_t colour) override { return GetSharedColourTexture(colour); }
 };
 
 EngineModelHost gEngineModelHost;

@@ -75,10 +75,10 @@ Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {
-    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,   &kObjectQueryFamily,
-    &kCameraCommandFamily, &kSceneCommandFamily,    &kObjectTransformFamily, &kObjectDisplayFamily,
-    &kLimbCommandFamily,   &kLimbQueryFamily,       &kLightCommandFamily,    &kAnimationCommandFamily,
-    &kObjectTextureFamily, &kMemblockMeshFamily};
+    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,   &kObjectLoadingFamily,
+    &kObjectQueryFamily,   &kCameraCommandFamily,   &kSceneCommandFamily,    &kObjectTransformFamily,
+    &kObjectDisplayFamily, &kLimbCommandFamily,     &kLimbQueryFamily,       &kLightCommandFamily,
+    &kAnimationCommandFamily, &kObjectTextureFamily, &kMemblockMeshFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();

@@ -1,15 +1,33 @@
 // libFuzzer target for the .x reader in all its forms (text, binary, compressed; 32- and 64-bit
 // floats): arbitrary bytes are read as a .x file. A refusal must leave no objects; a file read must
 // let every reference be resolved (or not) and every value be read back by its kind, without a
-// crash or a sanitizer report.
+// crash or a sanitizer report. A file read then becomes a model: every texture use its materials
+// take must be given back when the model is freed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "models/model_host.h"
+#include "models/object_model.h"
 #include "models/x_file.h"
+#include "models/x_model_reader.h"
 
 namespace {
+
+// Every texture file and colour "loads"; the uses taken and given back are counted.
+class CountingHost : public qm::ModelHost {
+ public:
+  int32_t SharedFileTexture(const std::string& name) override { return name.size() % 2 == 0 ? Take() : 0; }
+  int32_t SharedColourTexture(uint32_t) override { return Take(); }
+  void ReleaseTexture(int32_t, bool) override { --uses; }
+  int32_t Take() {
+    ++uses;
+    return 7;
+  }
+  long uses = 0;
+};
 
 void Walk(const qm::XFile& file, const qm::XObject& object) {
   if (object.IsReference()) {
@@ -47,5 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   for (const qm::XObject& object : file.Objects()) Walk(file, object);
+  CountingHost host;
+  qm::SetModelHost(&host);
+  const qm::XModelTree tree = qm::ReadXModel(file);
+  if (tree.root == nullptr || tree.limbCount < 1) std::abort();
+  qm::ObjectModel model;
+  model.TakeRoot(tree.root);
+  model.animationSets = tree.animationSets;
+  model.Clear();
+  qm::SetModelHost(nullptr);
+  if (host.uses != 0) std::abort();
   return 0;
 }

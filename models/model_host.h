@@ -3,6 +3,7 @@
 // engine installs its host at start; tests install recording ones. Main thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace qm::platform {
 class Device3D;
@@ -23,6 +24,11 @@ class ModelHost {
   virtual void SetCurrentTexture(int32_t /*textureIndex*/) {}
   // Drops one use of a shared texture (all uses when forced); nothing for one not shared.
   virtual void ReleaseTexture(int32_t /*textureIndex*/, bool /*forced*/) {}
+  // The shared texture of an image file (found beside the model being loaded, or relative to the
+  // current folder): a TextureRecord index, or 0 when the file cannot be loaded. One use each.
+  virtual int32_t SharedFileTexture(const std::string& /*name*/) { return 0; }
+  // The shared solid texture of a colour 0x00RRGGBB: an index, or 0 when none can be made.
+  virtual int32_t SharedColourTexture(uint32_t /*colour*/) { return 0; }
   // Each draw adds its index count to the frame's count of drawn polygons.
   virtual void AddPolygonsDrawn(int32_t /*indexCount*/) {}
 };

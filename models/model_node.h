@@ -85,6 +85,15 @@ struct MeshPiece {
 // of no triangle (or whose normals cancel out) gets a zero normal and stays unlit.
 void ComputePieceNormals(MeshPiece& piece);
 
+// A mesh's surface material (red, green, blue, alpha from 0 to 1): what a .x Material gives.
+struct NodeMaterial {
+  float diffuse[4] = {0, 0, 0, 0};
+  float ambient[4] = {0, 0, 0, 0};
+  float specular[4] = {0, 0, 0, 0};
+  float emissive[4] = {0, 0, 0, 0};
+  float power = 0;
+};
+
 class MeshNode : public ModelNode {
  public:
   explicit MeshNode(std::string_view name);
@@ -121,6 +130,7 @@ class MeshNode : public ModelNode {
   // gives back no use of it.
   bool extraPiece = false;
   std::string textureName;  // the material's texture file name, at most 79 characters
+  NodeMaterial material;
 
  private:
   void ReleaseBuffer();

@@ -157,14 +157,24 @@ uint64_t RowStride(const Header& h) {
   return (static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.bitsPerPixel) + 31) / 32 * 4;
 }
 
+// The colour-table index of a pixel of 8 bits or fewer.
+uint8_t IndexOfRow(const Header& h, const uint8_t* row, int64_t x) {
+  switch (h.bitsPerPixel) {
+    case 1:
+      return static_cast<uint8_t>((row[x / 8] >> (7 - x % 8)) & 1);
+    case 4:
+      return static_cast<uint8_t>((row[x / 2] >> (x % 2 ? 0 : 4)) & 15);
+    default:
+      return row[x];
+  }
+}
+
 Rgb PixelOfRow(const Header& h, const uint8_t* row, int64_t x) {
   switch (h.bitsPerPixel) {
     case 1:
-      return h.table[(row[x / 8] >> (7 - x % 8)) & 1];
     case 4:
-      return h.table[(row[x / 2] >> (x % 2 ? 0 : 4)) & 15];
     case 8:
-      return h.table[row[x]];
+      return h.table[IndexOfRow(h, row, x)];
     case 16: {
       uint32_t v = static_cast<uint32_t>(row[2 * x] | row[2 * x + 1] << 8);
       return {h.channels[0].Of(v), h.channels[1].Of(v), h.channels[2].Of(v)};
@@ -180,7 +190,8 @@ Rgb PixelOfRow(const Header& h, const uint8_t* row, int64_t x) {
   }
 }
 
-// Every pixel of uncompressed rows goes to `put(x, y, colour)`, y counted from the top.
+// Every pixel of uncompressed rows goes to `put(x, y, colour, index)`, y counted from the top
+// (the index is the colour-table entry at 8 bits or fewer, else 0).
 template <typename Put>
 DibError DecodeRows(const Header& h, const CheckedBytes& bits, Put put) {
   uint64_t stride = RowStride(h);
@@ -188,7 +199,8 @@ DibError DecodeRows(const Header& h, const CheckedBytes& bits, Put put) {
   for (int64_t y = 0; y < h.height; ++y) {
     int64_t fileRow = h.topDown ? y : h.height - 1 - y;
     const uint8_t* row = bits.Slice(static_cast<std::size_t>(fileRow) * stride, stride).data();
-    for (int64_t x = 0; x < h.width; ++x) put(x, y, PixelOfRow(h, row, x));
+    for (int64_t x = 0; x < h.width; ++x)
+      put(x, y, PixelOfRow(h, row, x), h.bitsPerPixel <= 8 ? IndexOfRow(h, row, x) : uint8_t{0});
   }
   return DibError::None;
 }
@@ -201,7 +213,7 @@ DibError DecodeRle(const Header& h, const CheckedBytes& bits, Put putPixel) {
   bool rle4 = h.compression == kCompressionRle4;
   int64_t x = 0, y = 0;  // y counts from the bottom row
   auto put = [&](uint8_t index) {
-    if (x < h.width && y < h.height) putPixel(x, h.height - 1 - y, h.table[index]);
+    if (x < h.width && y < h.height) putPixel(x, h.height - 1 - y, h.table[index], index);
     ++x;
   };
   std::size_t pos = 0;
@@ -241,7 +253,7 @@ DibError DecodeRle(const Header& h, const CheckedBytes& bits, Put putPixel) {
 
 bool IsRle(const Header& h) { return h.compression == kCompressionRle8 || h.compression == kCompressionRle4; }
 
-// Every pixel the data gives goes to `put(x, y, colour)`.
+// Every pixel the data gives goes to `put(x, y, colour, index)`.
 template <typename Put>
 DibError DecodePixels(const Header& h, const CheckedBytes& bits, Put put) {
   return IsRle(h) ? DecodeRle(h, bits, put) : DecodeRows(h, bits, put);
@@ -293,8 +305,14 @@ DibError DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits,
   if (!IsRle(h) && !bitBytes.Has(0, RowStride(h) * static_cast<uint64_t>(h.height)))
     return DibError::Truncated;
   image.pixels.assign(static_cast<std::size_t>(h.width * h.height), Rgb{});
-  DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c) {
+  const bool indexed = h.bitsPerPixel <= 8;
+  if (indexed) {
+    image.indices.assign(image.pixels.size(), 0);
+    image.colourTable = h.table;
+  }
+  DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c, uint8_t index) {
     image.pixels[static_cast<std::size_t>(y * h.width + x)] = c;
+    if (indexed) image.indices[static_cast<std::size_t>(y * h.width + x)] = index;
   });
   if (error != DibError::None) return error;
   out = std::move(image);
@@ -338,7 +356,7 @@ DibError DecodeBmpFileToSurface(std::span<const uint8_t> file, PixelFormat forma
                    kCapsOffscreenPlain | kCapsSystemMemory};
   desc.sparseWrites = IsRle(h);
   if (Surface::Create(desc, surface) != DisplayResult::Ok) return DibError::TooLarge;
-  DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c) {
+  DibError error = DecodePixels(h, bitBytes, [&](int64_t x, int64_t y, Rgb c, uint8_t) {
     surface->SetPixelAt(static_cast<int>(x), static_cast<int>(y), PackRgb(format, c));
   });
   if (error != DibError::None) {

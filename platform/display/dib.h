@@ -6,6 +6,7 @@
 // RLE4; bottom-up and top-down rows. Every length and offset in the data is checked against the
 // bytes given before it is used; anything inconsistent is refused with a reason and nothing drawn.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -30,6 +31,10 @@ struct DibImage {
   int width = 0, height = 0;
   int bitsPerPixel = 0;
   std::vector<Rgb> pixels;
+  // Bitmaps of 8 bits or fewer: each pixel's colour-table index (rows from the top) and the table
+  // (entries the file does not give are black). Empty for deeper bitmaps.
+  std::vector<uint8_t> indices;
+  std::array<Rgb, 256> colourTable{};
   const Rgb& At(int x, int y) const {
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)];

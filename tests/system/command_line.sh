@@ -76,6 +76,15 @@ QUILLMOOR_HEADLESS=1 "$quillmoor" -x missing.qma 2> errors.txt; check "-x 3ds2x:
 check "-x 3ds2x: message" "The command 3DS2X is not part of this build yet at line 2" "$(cat errors.txt)"
 check "-x 3ds2x: log" "The command 3DS2X is not part of this build yet at line 2" "$(cat QMCompile.log)"
 
+# A .3ds model needs the converter, which this build does not have: LOAD OBJECT and LOAD MESH end
+# the run the same way, named with their lines, whatever the case of the extension.
+printf 'x = 1\r\nload object "ship.3ds", 1\r\n' > ship.qma
+QUILLMOOR_HEADLESS=1 "$quillmoor" -x ship.qma 2> errors.txt; check "-x load object .3ds: status" 1 $?
+check "-x load object .3ds: message" "The command LOAD OBJECT is not part of this build yet at line 2" "$(cat errors.txt)"
+printf 'x = 1\r\nx = 2\r\nload mesh "SHIP.3DS", 1\r\n' > shipmesh.qma
+QUILLMOOR_HEADLESS=1 "$quillmoor" -x shipmesh.qma 2> errors.txt; check "-x load mesh .3DS: status" 1 $?
+check "-x load mesh .3DS: message" "The command LOAD MESH is not part of this build yet at line 3" "$(cat errors.txt)"
+
 # Headless, what PRINT and PRINTC write goes to standard output: one line per PRINT.
 printf 'printc "a"\r\nprintc 1\r\nprint 2.5\r\nprint\r\nprint "b"\r\nend\r\nprint "never"\r\n' > prints.qma
 QUILLMOOR_HEADLESS=1 "$quillmoor" -x prints.qma > printed.txt; check "-x prints: status" 0 $?
