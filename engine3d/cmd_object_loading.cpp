@@ -42,7 +42,10 @@ Pc CmdLoadObject(Pc at) {
   const int32_t number = in.Int();
   StopFlag = RefreshAfterDrawing;
   if (!CheckObjectNumber(number)) return in.Next();
-  if (IsConverterFile(name)) return StopOnCommandNotInBuild(at);
+  if (IsConverterFile(name)) {
+    EndRunNotInThisBuild("LOAD OBJECT");
+    return in.Next();
+  }
   if (const int32_t error = LoadObjectAsNumber(number, name)) RaiseRuntimeError(error);
   return in.Next();
 }
@@ -52,7 +55,10 @@ Pc CmdLoadMesh(Pc at) {
   const std::string name = CellText(in.String());
   const int32_t number = in.Int();
   if (!CheckMeshNumber(number)) return in.Next();
-  if (IsConverterFile(name)) return StopOnCommandNotInBuild(at);
+  if (IsConverterFile(name)) {
+    EndRunNotInThisBuild("LOAD MESH");
+    return in.Next();
+  }
   if (const int32_t error = LoadMeshAsNumber(number, name)) RaiseRuntimeError(error);
   return in.Next();
 }

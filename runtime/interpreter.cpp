@@ -181,11 +181,6 @@ Pc StopOnUnknownCommand(Pc at) {
   return at;
 }
 
-Pc StopOnCommandNotInBuild(Pc at) {
-  Interpreter.stoppedNotInBuild = 1;
-  return StopOnUnknownCommand(at);
-}
-
 void ExecuteSlice() {
   if (!DisplayReadyFlag) return;
   if (!ProgramVerifiedForCurrentCommands()) [[unlikely]]
@@ -224,7 +219,6 @@ void ResetRunner() {
   Interpreter.programCounter = 0;
   Interpreter.command = nullptr;
   Interpreter.commandCounter = 0;
-  Interpreter.stoppedNotInBuild = 0;
   PendingErrorCode = 0;
   PendingErrorIsWarning = 0;
   ClearNotInThisBuild();

@@ -58,9 +58,6 @@ struct InterpreterState {
   uint32_t commandCounter = 0;   // SYNC ON commands since the last key and queue check
   int32_t clockReadSpacing = 1;  // SYNC OFF: commands between two clock reads (adapts, see .cpp)
   uint32_t lastClockRead = 0;    // SYNC OFF: the clock at the last slice check
-
-  // 1 when a handler stopped on a case this build cannot run yet (StopOnCommandNotInBuild).
-  uint8_t stoppedNotInBuild = 0;
 };
 
 extern InterpreterState Interpreter;

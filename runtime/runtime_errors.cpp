@@ -174,7 +174,7 @@ std::string gNotInThisBuild;
 
 void EndRunNotInThisBuild(const std::string& what) {
   StopFlag = 1;
-  gNotInThisBuild = what + " is not in this build";
+  gNotInThisBuild = "The command " + what + " is not part of this build yet";
   RuntimeErrors.errorCommandWord = CurrentCommandWord();
   ProgramEndedFlag = 1;
   platform::PostQuitMessage(0);

@@ -38,7 +38,7 @@ printf 'load music "song.mod", 1\n' > "$work/module.qma"
 if (cd "$work" && QUILLMOOR_HEADLESS=1 QUILLMOOR_AUDIO=none "$quillmoor" -x module.qma) > "$work/out.txt" 2>&1; then
   echo "FAIL: LOAD MUSIC of a .mod ended with status 0"; status=1
 fi
-if ! grep -q "LOAD MUSIC of MOD files is not in this build" "$work/out.txt"; then
+if ! grep -q "The command LOAD MUSIC of MOD files is not part of this build yet" "$work/out.txt"; then
   echo "FAIL: LOAD MUSIC of a .mod: $(cat "$work/out.txt")"; status=1
 fi
 
