@@ -18,5 +18,13 @@ extern const CommandFamily kCameraCommandFamily;
 // BACKDROP ON and OFF, COLOR BACKDROP, DRAW TO FRONT and BACK, STATISTIC, OBJECT SCREEN X/Y and
 // OBJECT IN SCREEN.
 extern const CommandFamily kSceneCommandFamily;
+// FOG ON, OFF, DISTANCE and COLOR, SET AMBIENT LIGHT, COLOR AMBIENT LIGHT, SET NORMALIZATION ON and
+// OFF, 3DS2X.
+extern const CommandFamily kSceneSettingFamily;
+// The terrain matrix commands (MAKE MATRIX to SET MATRIX TILE).
+extern const CommandFamily kMatrixCommandFamily;
+// MATRIX EXIST, MATRIX WIREFRAME STATE, GET MATRIX HEIGHT, MATRIX POSITION X/Y/Z, MATRIX TILES
+// EXIST, MATRIX TILE COUNT, GET GROUND HEIGHT.
+extern const CommandFamily kMatrixQueryFamily;
 
 }  // namespace qm

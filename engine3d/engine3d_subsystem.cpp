@@ -9,6 +9,7 @@
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
+#include "engine3d/scene_settings.h"
 #include "runtime/frame_services.h"
 
 namespace qm {
@@ -19,7 +20,10 @@ namespace {
 class Engine3DCoreServices : public Engine3DServices {
  public:
   void Init3DScene() override { InitCameraForScene(); }
-  void Reset3DDefaults() override { ResetCameraRange(); }
+  void Reset3DDefaults() override {
+    ResetCameraRange();
+    ResetSceneSettings();
+  }
   void ArmAutomaticBackdrop() override { Engine3DMarks.autoBackdropPending = 1; }
   void RenderBackdrop() override { qm::RenderBackdrop(); }
   void Render3DScene() override { qm::Render3DScene(); }
@@ -32,9 +36,10 @@ class Engine3DCoreServices : public Engine3DServices {
 Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
-constexpr const CommandFamily* kEngine3DFamilies[] = {&kValueFunctionFamily, &kCapabilityQueryFamily,
-                                                      &kObjectCommandFamily, &kObjectQueryFamily,
-                                                      &kCameraCommandFamily, &kSceneCommandFamily};
+constexpr const CommandFamily* kEngine3DFamilies[] = {
+    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,
+    &kObjectQueryFamily,   &kCameraCommandFamily,   &kSceneCommandFamily,
+    &kSceneSettingFamily,  &kMatrixCommandFamily,   &kMatrixQueryFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();

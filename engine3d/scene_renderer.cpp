@@ -10,6 +10,7 @@
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
+#include "engine3d/scene_settings.h"
 #include "models/object_model.h"
 #include "platform/display/raster_state.h"
 
@@ -113,6 +114,9 @@ void ApplyEntityRenderStates(Device3D& device, const DisplayEntity& entity) {
   device.SetRenderState(kRenderCullMode, entity.cull == 1 ? kCullModeCounterClockwise : kCullModeNone);
   const int32_t pass = entity.lighting == 0 ? 2 : (entity.ambient == 1 ? 1 : 3);
   if (pass != Renderer.materialPass) ApplyMaterialForPass(device, pass);
+  // While fog is on, each object says whether it is fogged; while it is off the state stays.
+  if (Scene.fogEnabled == 1) device.SetRenderState(kRenderFogEnable, entity.fog == 1 ? 1 : 0);
+  device.SetRenderState(kRenderNormalizeNormals, Scene.normalizationOn);
 }
 
 void DrawObjectWithTexture(Device3D& device, const DisplayEntity& entity, int32_t texture) {
@@ -205,6 +209,7 @@ void Render3DScene() {
   CollectBatches();
   if (!OpenScene(*device)) return;
   ApplySceneLighting();
+  ApplySceneFog(*device);
   maths::Matrix4 identity;
   maths::MakeIdentityMatrix(identity);
   device->SetTransform(platform::kTransformWorld, identity);

@@ -181,6 +181,11 @@ Pc StopOnUnknownCommand(Pc at) {
   return at;
 }
 
+Pc StopNotInThisBuild(Pc at) {
+  Interpreter.notBuiltWord = WordIndexOf(at);
+  return StopOnUnknownCommand(at);
+}
+
 void ExecuteSlice() {
   if (!DisplayReadyFlag) return;
   if (!ProgramVerifiedForCurrentCommands()) [[unlikely]]
@@ -219,6 +224,7 @@ void ResetRunner() {
   Interpreter.programCounter = 0;
   Interpreter.command = nullptr;
   Interpreter.commandCounter = 0;
+  Interpreter.notBuiltWord = -1;
   PendingErrorCode = 0;
   PendingErrorIsWarning = 0;
   Interpreter.syncOffSetting = 1;
