@@ -53,6 +53,15 @@ TEST(Expectations, ReadsEveryForm) {
   EXPECT_EQ(c.compileError->line, 3);
   EXPECT_EQ(c.compileError->text, "not valid");
   EXPECT_TRUE(c.stop->warning);
+
+  // The end of a run at a command this build cannot carry out, by the command's id.
+  const Expectations n = ReadExpectations("REM EXPECT NOT BUILT 7941 LINE 6\n");
+  ASSERT_TRUE(n.stop.has_value());
+  EXPECT_TRUE(n.stop->notBuilt);
+  EXPECT_FALSE(n.stop->warning);
+  EXPECT_EQ(n.stop->code, 7941);
+  EXPECT_EQ(n.stop->line, 6);
+  EXPECT_EQ(ReadExpectations("REM EXPECT NOT 7941 LINE 6\n").problems.size(), 1u);
 }
 
 TEST(Expectations, ReadsNamedKeys) {
@@ -190,6 +199,9 @@ TEST_F(VerdictTest, SaysWhatDiffered) {
                 .find("expected runtime error 102 on line 3, got runtime error 102"),
             std::string::npos);
   EXPECT_NE(Verdict("dim a(1)\nx = a(5)\n").find("runtime error 102"), std::string::npos);
+  EXPECT_EQ(Verdict("x = 1\nREM EXPECT NOT BUILT 7941 LINE 1\n"),
+            "expected the end of the run, not in this build, at command 7941 on line 1, got the program "
+            "ended normally");
 }
 
 TEST_F(VerdictTest, SaysWhichPixelsAndPrintedLinesDiffered) {

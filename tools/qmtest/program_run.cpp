@@ -96,9 +96,9 @@ std::vector<std::string> CheckStop(const Expectations& expected, const RunOutcom
   const StopKind kind =
       stop.notBuilt ? StopKind::UnknownCommand : (stop.warning ? StopKind::Warning : StopKind::RuntimeError);
   if (outcome.stop != kind || outcome.code != stop.code || outcome.line != stop.line) {
-    const char* expected = stop.notBuilt ? "the end of the run, not in this build, at command "
-                                         : (stop.warning ? "warning " : "runtime error ");
-    failures.push_back("expected " + std::string(expected) + std::to_string(stop.code) + " on line " +
+    const char* wanted = stop.notBuilt ? "the end of the run, not in this build, at command "
+                                       : (stop.warning ? "warning " : "runtime error ");
+    failures.push_back("expected " + std::string(wanted) + std::to_string(stop.code) + " on line " +
                        std::to_string(stop.line) + ", got " + DescribeStop(outcome, expected.limitSeconds));
   }
   return failures;
