@@ -103,7 +103,7 @@ Pc Cmd3ds2x(Pc at) {
   } else if (FileExists(target)) {
     RaiseRuntimeError(kErrorTargetExists);
   } else {
-    return StopNotInThisBuild(at);
+    return StopOnCommandNotInBuild(at);
   }
   return in.Next();
 }

@@ -117,6 +117,10 @@ struct CommandOperands {
 // What the interpreter runs for an id without a handler: the program stops on that word, without
 // an error, and the command line opens.
 Pc StopOnUnknownCommand(Pc at);
+// A handler that meets a case this build cannot run yet (a file kind whose reader is not part of
+// it) returns this with its own word: the program stops there as on a command without a handler,
+// and the run's outcome names the command and its line.
+Pc StopOnCommandNotInBuild(Pc at);
 
 // Adds a family's rows to the dispatch table. A later row for the same id replaces the handler.
 // The rows are kept where they are, not copied: they must outlive their registration (families

@@ -181,8 +181,8 @@ Pc StopOnUnknownCommand(Pc at) {
   return at;
 }
 
-Pc StopNotInThisBuild(Pc at) {
-  Interpreter.notBuiltWord = WordIndexOf(at);
+Pc StopOnCommandNotInBuild(Pc at) {
+  Interpreter.stoppedNotInBuild = 1;
   return StopOnUnknownCommand(at);
 }
 
@@ -224,7 +224,7 @@ void ResetRunner() {
   Interpreter.programCounter = 0;
   Interpreter.command = nullptr;
   Interpreter.commandCounter = 0;
-  Interpreter.notBuiltWord = -1;
+  Interpreter.stoppedNotInBuild = 0;
   PendingErrorCode = 0;
   PendingErrorIsWarning = 0;
   Interpreter.syncOffSetting = 1;

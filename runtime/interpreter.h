@@ -59,8 +59,8 @@ struct InterpreterState {
   int32_t clockReadSpacing = 1;  // SYNC OFF: commands between two clock reads (adapts, see .cpp)
   uint32_t lastClockRead = 0;    // SYNC OFF: the clock at the last slice check
 
-  // The word of a command that ended the run because it needs a part this build lacks (-1: none).
-  int32_t notBuiltWord = -1;
+  // 1 when a handler stopped on a case this build cannot run yet (StopOnCommandNotInBuild).
+  uint8_t stoppedNotInBuild = 0;
 };
 
 extern InterpreterState Interpreter;
@@ -234,11 +234,6 @@ ValueCell* DataItemCell(int32_t item);
 // True when the dispatch runs a handler at word `index`: verification reached a command there and
 // its id has a handler. Anywhere else the program stops on the word.
 inline bool CommandRunsAt(int32_t index) { return DecodedAt(index)->run != &StopOnUnknownCommand; }
-
-// For a handler whose command has a handler but needs a part this build lacks: the run stops on
-// the command's word `at` as for a command without a handler, reported as "not part of this
-// build yet" with the command's name and line. Returns `at`.
-Pc StopNotInThisBuild(Pc at);
 
 // The word index of the command being executed, -1 outside a command.
 inline int32_t CurrentCommandWord() {

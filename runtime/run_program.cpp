@@ -52,12 +52,12 @@ std::string UpperCase(std::string text) {
 }
 
 // True when the program stopped on a command the compiler emits but no installed subsystem
-// handles, or on one whose handler needs a part this build lacks. Ids the compiler never emits (a
+// handles, or whose handler met a case this build cannot run. Ids the compiler never emits (a
 // zero word, a word past the program) stop quietly.
 bool StoppedOnMissingCommand(RunOutcome& outcome) {
   const int32_t word = ProgramCounter;
   const int32_t id = ProgramWordAt(word);
-  if (id <= 0 || (CommandRunsAt(word) && word != Interpreter.notBuiltWord)) return false;
+  if (id <= 0 || (CommandRunsAt(word) && Interpreter.stoppedNotInBuild == 0)) return false;
   const auto at = static_cast<std::size_t>(word);
   if (at < ProgramImage.wordRoles.size() && (ProgramImage.wordRoles[at] & kWordIsOperand) != 0) return false;
   std::string name;
