@@ -14,6 +14,7 @@ struct Engine3DState {
   uint8_t autoBackdropPending = 0;  // the first object of a run switches the backdrop on
   int32_t polygonsDrawn = 0;        // indices drawn in the last frame
   TextureBatchList textureBatches;  // the frame's texture batches
+  uint8_t normalizationOn = 1;      // the device renormalises normals; FADE OBJECT turns it off
 };
 
 extern Engine3DState Engine3DMarks;

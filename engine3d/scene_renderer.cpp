@@ -112,11 +112,11 @@ void ApplyEntityRenderStates(Device3D& device, const DisplayEntity& entity) {
   device.SetRenderState(kRenderZWriteEnable, !locked && entity.zWrite == 1 && entity.ghost != 1 ? 1 : 0);
   device.SetRenderState(kRenderFillMode, entity.wireframe == 1 ? kFillModeWireframe : kFillModeSolid);
   device.SetRenderState(kRenderCullMode, entity.cull == 1 ? kCullModeCounterClockwise : kCullModeNone);
+  device.SetRenderState(kRenderNormalizeNormals, Engine3DMarks.normalizationOn == 1 ? 1 : 0);
   const int32_t pass = entity.lighting == 0 ? 2 : (entity.ambient == 1 ? 1 : 3);
   if (pass != Renderer.materialPass) ApplyMaterialForPass(device, pass);
   // While fog is on, each object says whether it is fogged; while it is off the state stays.
   if (Scene.fogEnabled == 1) device.SetRenderState(kRenderFogEnable, entity.fog == 1 ? 1 : 0);
-  device.SetRenderState(kRenderNormalizeNormals, Scene.normalizationOn);
 }
 
 void DrawObjectWithTexture(Device3D& device, const DisplayEntity& entity, int32_t texture) {

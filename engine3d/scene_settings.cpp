@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/display_state.h"
+#include "engine3d/engine3d_state.h"
 #include "engine3d/scene_renderer.h"
 #include "platform/display/raster_state.h"
 
@@ -25,6 +26,7 @@ void SendFogMode(platform::Device3D& device) {
 
 void ResetSceneSettings() {
   Scene = SceneSettings{};
+  Engine3DMarks.normalizationOn = 1;
   Renderer.ambientLevel = 0.5;
   Renderer.ambientColour = 0xFFFFFF;
   if (Device() != nullptr) Device()->SetRenderState(platform::kRenderFogEnable, 0);
@@ -75,7 +77,9 @@ int32_t SetAmbientColour(int32_t colour) {
   return 1;
 }
 
-void SetNormalization(int32_t flag) { Scene.normalizationOn = static_cast<uint8_t>(flag != 0 ? 1 : 0); }
+void SetNormalization(int32_t flag) {
+  Engine3DMarks.normalizationOn = static_cast<uint8_t>(flag != 0 ? 1 : 0);
+}
 
 void ApplySceneFog(platform::Device3D& device) {
   if (Scene.fogEnabled != 1) return;

@@ -1,5 +1,6 @@
-// The scene-wide settings of the 3D world: fog, ambient light and the renormalisation of normals.
-// They live for the process; every run starts (and ends) with the defaults. The renderer applies
+// The scene-wide settings of the 3D world: fog, ambient light and the renormalisation of normals
+// (Engine3DMarks.normalizationOn). They live for the process; every run starts (and ends) with
+// the defaults. The renderer applies
 // them when it draws, so they also hold for a device made again by a display reset.
 #pragma once
 #include <cstdint>
@@ -13,7 +14,6 @@ struct SceneSettings {
   uint8_t fogEnabled = 0;       // FOG ON is in force
   float fogDistance = 1000.0f;  // where the fog is complete (the fog end)
   uint32_t fogColour = 0;       // 0xRRGGBB
-  uint8_t normalizationOn = 1;  // the device renormalises normals
 };
 
 extern SceneSettings Scene;

@@ -175,7 +175,7 @@ TEST_F(TerrainSceneTest, TheProgramsAmbientLightSurvivesADeviceSetUp) {
   EXPECT_DOUBLE_EQ(Renderer.ambientLevel, 0.5);
   EXPECT_EQ(Renderer.ambientColour, 0xFFFFFFu);
   EXPECT_EQ(Scene.fogEnabled, 0);
-  EXPECT_EQ(Scene.normalizationOn, 1);
+  EXPECT_EQ(Engine3DMarks.normalizationOn, 1);
 }
 
 TEST_F(TerrainSceneTest, ANewMatrixIsAWireframeGridTheCameraLooksOver) {
