@@ -1,14 +1,27 @@
 // Terrain matrices: what SHIFT MATRIX, UPDATE MATRIX and the drawing of a matrix cost on the
 // software device. A grid of xs x zs tiles (range 0 and 1) is scrolled by one column and copied
 // into its model (the vertex buffers made again), its heights all set and copied, drawn solid at
-// 640 x 480 from the camera MAKE MATRIX places over it, and asked for ground heights.
+// 640 x 480 from the camera MAKE MATRIX places over it, and asked for ground heights. Last, a
+// whole frame of the engine: a 100 x 50 matrix, 100 spheres and fog, drawn by the scene renderer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "display/display_entity.h"
+#include "display/display_state.h"
+#include "display/engine_tables.h"
+#include "display/number_maps.h"
+#include "engine3d/camera.h"
+#include "engine3d/engine3d_state.h"
+#include "engine3d/engine3d_tables.h"
+#include "engine3d/lights.h"
+#include "engine3d/matrices.h"
 #include "engine3d/matrix_grid.h"
 #include "engine3d/mesh_records.h"
+#include "engine3d/object_records.h"
+#include "engine3d/scene_renderer.h"
+#include "engine3d/scene_settings.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 #include "platform/display/device3d.h"
@@ -129,6 +142,67 @@ void GroundHeight(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(GroundHeight);
+
+// The engine's frame: RenderBackdrop and Render3DScene over a 100 x 50 matrix (10,000 triangles)
+// with random heights, 100 spheres of 224 triangles standing on it and linear fog, at 640 x 480.
+void TerrainFrame(benchmark::State& state) {
+  platform::Surface *target = nullptr, *zBuffer = nullptr;
+  platform::Device3D* device = nullptr;
+  platform::Surface::Create({640, 480, platform::PixelFormat::R5G6B5, platform::kCaps3DDevice}, target);
+  platform::CreateZBuffer(640, 480, 16, zBuffer);
+  target->AddAttachedSurface(zBuffer);
+  platform::Device3D::Create(platform::kDeviceRgb, target, device);
+  device->SetViewport({0, 0, 640, 480, 0, 1});
+  TheDisplay.device = device;
+  TheDisplay.displayWidth = 640, TheDisplay.displayHeight = 480;
+  DeviceCaps.fogCapabilityFlag = 1;
+  InstallEngineModelHost();
+  CreateEngineTables();
+  InitGameData();
+  InitEngine3DData();
+  ResetRendererForRun();
+  ResetSceneSettings();
+  ResetCameraRange();
+  InitCameraForScene();
+  CreateDefaultLight();
+
+  const int32_t matrix = MakeMatrix(1, {1000, 1000, 100, 50});
+  DisplayEntityTable[ObjectTable[matrix].displayEntity].wireframe = 0;
+  RandomGenerator random(5);
+  RandomizeMatrixHeights(*MatrixMesh(ObjectTable[matrix]), ReadMatrixShape(ObjectTable[matrix]), 10, random);
+  UpdateMatrixMesh(matrix, 0);
+  for (int32_t i = 0; i < 100; ++i) {
+    const int32_t mesh = NewMesh();
+    MakeSphereMesh(mesh, 20);
+    const int32_t index = NewObject();
+    EnsureObjectModel(index, mesh);
+    InitObjectRecord(index, false);
+    DeleteMesh(mesh);
+    const float x = static_cast<float>(i % 10) * 90 + 50, z = static_cast<float>(i / 10) * 90 + 520;
+    float* position = DisplayEntityTable[ObjectTable[index].displayEntity].position;
+    position[0] = x, position[1] = 15, position[2] = z;
+    ObjectTable[index].model->SetLimbMatrixFromEuler(0, {x, 15, z}, {}, {1, 1, 1}, 0);
+  }
+  SetFogDistance(1500);
+  FogOn();
+  for (auto _ : state) {
+    RenderBackdrop();
+    Render3DScene();
+  }
+  state.counters["triangles"] = Engine3DMarks.polygonsDrawn / 3;
+
+  for (int32_t i = 0; i < ObjectTable.Capacity(); ++i) FreeObjectResources(i);
+  for (int32_t i = 0; i < MeshTable.Capacity(); ++i) FreeMeshArrays(i);
+  FreeEngine3DTables();
+  FreeEngineTables();
+  ClearNumberMaps();
+  SetModelHost(nullptr);
+  TheDisplay.device = nullptr;
+  device->Release();
+  target->Release();
+  zBuffer->Release();
+}
+BENCHMARK(TerrainFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm
