@@ -7,6 +7,7 @@
 #include "display/device_3d.h"
 #include "display/display_state.h"
 #include "display/engine_tables.h"
+#include "display/images.h"
 #include "display/number_maps.h"
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_commands.h"
@@ -228,6 +229,34 @@ TEST_F(TerrainSceneTest, DeletingAMatrixDeletesItsMeshOnce) {
   FreeObjectResources(matrix);
   const int32_t first = NewMesh(), second = NewMesh();
   EXPECT_NE(first, second);
+}
+
+TEST_F(TerrainSceneTest, TextureTilesAreInsetByAPixelOfTheImage) {
+  const int32_t image = NewImageRecord();
+  ASSERT_GT(image, 0);
+  ASSERT_EQ(CreateImageSurface(image, 256, 128), 1);
+  ImageNumberMap.Set(7, image);
+  const int32_t matrix = MakeMatrix(1, {40, 40, 2, 2});
+  const MeshRecord& mesh = *MatrixMesh(ObjectTable[matrix]);
+  auto expectTile = [&](int32_t tile, float umin, float vmin, float umax, float vmax) {
+    const float* uv = mesh.textureCoordinates + tile * 8;
+    const float expected[8] = {umin, vmax, umax, vmax, umax, vmin, umin, vmin};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(uv[i], expected[i]) << "tile " << tile << " value " << i;
+  };
+  // Cut 2 x 2: every tile shows tile 1, inset by a pixel of a tile, (1 / W) / 2 and (1 / H) / 2.
+  Run(kMatrixCommandFamily, kCmdPrepareMatrixTexture, {1, 7, 2, 2});
+  ASSERT_EQ(PendingErrorCode, 0);
+  EXPECT_EQ(ReadMatrixTiles(ObjectTable[matrix]).count, 4);
+  EXPECT_EQ(ObjectTable[matrix].limbs[0].imageNumber, 7);
+  const float u = 1.0f / 512, v = 1.0f / 256;
+  for (int32_t tile = 0; tile < 4; ++tile) expectTile(tile, u, v, 0.5f - u, 0.5f - v);
+  // FILL MATRIX and the four-operand SET MATRIX TILE inset by a pixel of the image, 1 / W and 1 / H;
+  // the six-operand one by a / W and b / H. Tile (ix, iz) is number ix x zs + iz.
+  Run(kMatrixCommandFamily, kCmdFillMatrix, {1, 0, 4});
+  for (int32_t tile = 0; tile < 4; ++tile) expectTile(tile, 0.5f + 2 * u, 0.5f + 2 * v, 1 - 2 * u, 1 - 2 * v);
+  Run(kMatrixCommandFamily, kCmdSetMatrixTileLLLL, {1, 1, 0, 2});
+  expectTile(2, 0.5f + 2 * u, 2 * v, 1 - 2 * u, 0.5f - 2 * v);
+  EXPECT_EQ(PendingErrorCode, 0);
 }
 
 }  // namespace
