@@ -12,6 +12,7 @@
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
 #include "runtime/file_helpers.h"
+#include "runtime/frame_services.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/value_text.h"
@@ -70,8 +71,7 @@ Pc CmdGetImage(Pc at) {
   return in.Next();
 }
 
-// The texture flag (0 plain, 1 also a texture, 2 a texture with transparency) concerns the 3D
-// engine, which takes the image's picture from the record.
+// The texture flag: 0 plain, 1 also a texture, 2 a texture with transparency.
 Pc CmdGetImageForTexture(Pc at) {
   Operands in(at);
   GetImage(in, true);
@@ -81,10 +81,18 @@ Pc CmdGetImageForTexture(Pc at) {
 void LoadImage(Operands& in, bool withTextureMode) {
   const std::string name = NextFileName(in);
   const int32_t number = in.Int();
-  if (withTextureMode) in.Int();
+  const int32_t textureMode = withTextureMode ? in.Int() : 0;
   StopFlag = RefreshAfterDrawing;
   if (!CheckImageNumber(number)) return;
-  LoadImageFromFile(name, number);
+  const int32_t index = LoadImageFromFile(name, number);
+  if (index == 0) return;
+  // With a texture mode the image gets a texture of its own from the new picture (2: with
+  // transparency); without, a texture it has takes the new picture.
+  if (withTextureMode) {
+    Services().engine3d->MakeImageTexture(index, textureMode == 2 ? 1 : 0, true);
+  } else {
+    Services().engine3d->RefreshImageTexture(index, 0);
+  }
 }
 
 Pc CmdLoadImage(Pc at) {

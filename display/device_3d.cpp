@@ -8,6 +8,7 @@
 #include "display/display_state.h"
 #include "display/engine_error_log.h"
 #include "platform/display/device3d.h"
+#include "runtime/frame_services.h"
 
 namespace qm {
 namespace {
@@ -206,6 +207,8 @@ int32_t CreateDirect3DDevice() {
   DeviceCaps.viewportHeight = viewport.height;
   if (ApplyDefaultRenderStates() == 0) return 0;
   ApplyDefaultMatrices();
+  // The program's ambient light, lights and camera survive a new device.
+  Services().engine3d->Device3DCreated();
   return 1;
 }
 

@@ -38,9 +38,11 @@ void ClearDisplayAfterReset() {
 void RebuildAfterReset() {
   // The ink keeps its colours across a change of depth; the clear below already uses them.
   if (TheDisplay.backBuffer != nullptr) RepackInkColours(PackingOf(TheDisplay.backBuffer->Format()));
-  Services().engine3d->ClearObjectLimbTextures();
+  // Textures keep their surfaces across the reset, so objects keep drawing theirs; the images only
+  // let go of theirs (an object's use stays with the object).
   ClearDisplayAfterReset();
   ReleaseSpriteBackgrounds();  // before the images go: the entities own them
+  Services().engine3d->ReleaseImageTexturesForReset();
   ReleaseImagesForReset();
   RebindScreenTargets();
   LoadMousePointerBitmap(true);

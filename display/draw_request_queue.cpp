@@ -18,6 +18,7 @@
 #include "display/text_state.h"
 #include "platform/display/blit_loops.h"
 #include "platform/display/surface.h"
+#include "runtime/frame_services.h"
 #include "runtime/interpreter.h"
 #include "runtime/run_loop.h"
 #include "runtime/runtime_errors.h"
@@ -278,7 +279,12 @@ void Replay(const DrawRequest& r) {
   if (!drawable) return;
   switch (r.code) {
     case kDrawClear:
-      gTarget.FillBox(0, 0, gTarget.width - 1, gTarget.height - 1, InkColours.backgroundPixel);
+      // Mode 1 clears only the camera's view, in the request's colour.
+      if (RequestWord(r, 0) == 1) {
+        Services().engine3d->ClearViewportColour(static_cast<uint32_t>(RequestWord(r, 1)));
+      } else {
+        gTarget.FillBox(0, 0, gTarget.width - 1, gTarget.height - 1, InkColours.backgroundPixel);
+      }
       break;
     case kDrawDot:
       if (gTarget.Contains(r.x, r.y)) gTarget.Put(r.x, r.y, InkColours.inkPixel);
@@ -400,6 +406,16 @@ void QueueClearScreen() {
   if (DrawRequest* r = TakeDrawing(kDrawClear)) {
     StoreRequestWord(*r, 0, 0);
     StoreRequestWord(*r, 1, 0);
+  }
+}
+
+void QueueClearCameraView(int32_t colour) {
+  // The run's start and a display reset ask for it too: without a queue (no display) there is no
+  // view to clear.
+  if (!DrawRequestQueue.Exists()) return;
+  if (DrawRequest* r = TakeDrawing(kDrawClear)) {
+    StoreRequestWord(*r, 0, 1);
+    StoreRequestWord(*r, 1, colour);
   }
 }
 

@@ -100,6 +100,9 @@ void RepackInkColours(const PixelPacking& packing);
 // ---- Queue operations (each takes a request, writes what its replay reads) ----
 
 void QueueClearScreen();
+// CLEAR CAMERA VIEW: the camera's view (the 3D viewport) filled with the colour 0xRRGGBB when the
+// queue is replayed, by the 3D engine.
+void QueueClearCameraView(int32_t colour);
 void QueueSetClearColour(int32_t colour);
 void QueueInk(int32_t foreground, int32_t background);
 void QueueDot(int32_t x, int32_t y);

@@ -12,6 +12,7 @@
 #include "display/surface_utilities.h"
 #include "platform/display/surface.h"
 #include "runtime/file_helpers.h"
+#include "runtime/frame_services.h"
 #include "runtime/run_loop.h"
 #include "runtime/runtime_errors.h"
 #include "runtime/settings.h"
@@ -83,6 +84,11 @@ void ReplayGetImage(const DrawRequest& r) {
     return;
   }
   GrabIntoImage(r.number, target, r.x, r.y, r.x2, r.y2);
+  // Texture flag 1 makes the image a texture too, 2 one with transparency.
+  const int32_t textureFlag = RequestWord(r, 0);
+  const int32_t transparency = textureFlag == 2 ? 1 : 0;
+  Services().engine3d->RefreshImageTexture(r.number, transparency);
+  if (textureFlag > 0) Services().engine3d->MakeImageTexture(r.number, transparency, false);
 }
 
 void ReplayPasteImage(const DrawRequest& r) {
@@ -186,6 +192,7 @@ int32_t NewImageFromWholeBitmap(int32_t slot) {
 
 int32_t DeleteImage(int32_t index) {
   if (!HoldsImage(index)) return 0;
+  Services().engine3d->DetachImageTexture(index);
   ReleaseImageSurface(index);
   ImageTable[index].deleteCountdown = 0;
   ImageTable.Release(index);
@@ -330,6 +337,7 @@ void RotateImage(int32_t index, int32_t angle) {
   Surface* turned = RotateSurface(ImageTable[index].surface, angle);
   if (turned == nullptr) return;
   // A borrowed surface (the mouse pointer's) stays with its owner; the turned one is the image's.
+  Services().engine3d->DetachImageTexture(index);
   ReleaseImageSurface(index);
   SetTransparentKey(turned);
   ImageTable.ColumnAt(index) = turned;

@@ -10,6 +10,7 @@
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/maths/angles.h"
 #include "engine3d/object_numbers.h"
+#include "engine3d/scene_renderer.h"
 #include "resources/command_ids.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"
@@ -213,6 +214,13 @@ Pc CmdSetCameraView(Pc at) {
   return in.Next();
 }
 
+// The camera view filled with the colour at the start of the next frame.
+Pc CmdClearCameraView(Pc at) {
+  Operands in(at);
+  ClearCameraView(static_cast<uint32_t>(in.Int()));
+  return in.Next();
+}
+
 template <int axis>
 Pc CameraAngle(Pc at) {
   Operands in(at);
@@ -245,6 +253,7 @@ constexpr CommandRegistration kCameraCommands[] = {
     {kCmdSetCameraRotationXyz, SetCameraRotationOrder<0>},
     {kCmdSetCameraRotationZyx, SetCameraRotationOrder<1>},
     {kCmdSetCameraView, CmdSetCameraView},
+    {kCmdClearCameraView, CmdClearCameraView},
 };
 
 }  // namespace

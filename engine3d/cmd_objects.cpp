@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "display/engine_tables.h"
+#include "display/images.h"
 #include "display/number_maps.h"
 #include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_state.h"
@@ -11,12 +12,16 @@
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_numbers.h"
 #include "engine3d/object_records.h"
+#include "engine3d/shared_textures.h"
 #include "resources/command_ids.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"
 
 namespace qm {
 namespace {
+
+// MAKE OBJECT takes meshes 0 (none) to 65534.
+constexpr int32_t kLastMakeObjectMesh = 65534;
 
 // How a primitive object is made: its mesh, whether it starts with its own (turning) box, the
 // collision shape with its sizes, and whether it is drawn from both sides.
@@ -107,6 +112,52 @@ Pc CmdMakeObjectTriangle(Pc at) {
   return in.Next();
 }
 
+// MAKE OBJECT n, mesh, image: the object gets a copy of the mesh (mesh 0: no geometry) textured
+// with the image (image 0: none). Checked in the order: the object number and that it is free,
+// the mesh number and that it exists, the image number and that it exists.
+Pc CmdMakeObject(Pc at) {
+  Operands in(at);
+  const int32_t number = in.Int(), meshNumber = in.Int(), imageNumber = in.Int();
+  StopFlag = RefreshAfterDrawing;
+  if (!CheckObjectNumber(number)) return in.Next();
+  if (ObjectNumberMap.Find(number) != 0) {
+    RaiseRuntimeError(kErrorObjectExists);
+    return in.Next();
+  }
+  if (meshNumber < 0 || meshNumber > kLastMakeObjectMesh) {
+    RaiseRuntimeError(kErrorMeshNumber);
+    return in.Next();
+  }
+  const int32_t mesh = meshNumber == 0 ? 0 : MeshNumberMap.Find(meshNumber);
+  if (meshNumber != 0 && mesh == 0) {
+    RaiseRuntimeError(kErrorMeshMissing);
+    return in.Next();
+  }
+  if (imageNumber < 0 || imageNumber > kLastImageNumber) {
+    RaiseRuntimeError(kErrorImageNumber);
+    return in.Next();
+  }
+  const int32_t image = imageNumber == 0 ? 0 : FindImage(imageNumber);
+  if (imageNumber != 0 && image == 0) {
+    RaiseRuntimeError(kErrorImageMissing);
+    return in.Next();
+  }
+  const int32_t index = NewObject();
+  if (index == kNoRecord) return in.Next();
+  const int32_t texture = image == 0 ? 0 : GetImageTextureCached(image, true);
+  ObjectNumberMap.Set(number, index);
+  ObjectTable[index].userNumber = number;
+  MakeObjectModel(index, mesh, texture);
+  InitObjectRecord(index, true);
+  ObjectRecord& object = ObjectTable[index];
+  object.limbCount = 1;
+  object.limbs[0].imageIndex = image;
+  object.limbs[0].imageNumber = imageNumber;
+  object.collisionShapeType = kShapeFittedBoxes;
+  Engine3DMarks.objectsMoved = 1;
+  return in.Next();
+}
+
 Pc CmdDeleteObject(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
@@ -161,6 +212,7 @@ constexpr CommandRegistration kObjectCommands[] = {
     {kCmdMakeObjectCone, CmdMakeObjectCone},
     {kCmdMakeObjectPlain, CmdMakeObjectPlain},
     {kCmdMakeObjectTriangle, CmdMakeObjectTriangle},
+    {kCmdMakeObject, CmdMakeObject},
     {kCmdDeleteObject, CmdDeleteObject},
     {kCmdDeleteMesh, CmdDeleteMesh},
     {kCmdMakeObjectCollisionBox, CmdMakeObjectCollisionBox},

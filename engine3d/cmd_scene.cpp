@@ -1,8 +1,10 @@
-// The scene commands: the backdrop, the drawing order of the 3D scene against the 2D drawing, the
-// frame statistics and where an object lies on the screen.
+// The scene commands: the backdrop, the mip filter, the drawing order of the 3D scene against the 2D drawing,
+// the frame statistics and where an object lies on the screen.
 #include <cstdint>
 
 #include "display/display_state.h"
+#include "display/images.h"
+#include "engine3d/backdrop.h"
 #include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
@@ -23,15 +25,45 @@ Pc CmdBackdropOn(Pc at) {
 
 Pc CmdBackdropOff(Pc at) {
   // The backdrop is only hidden; a later BACKDROP ON shows it again.
-  Engine3DMarks.autoBackdropPending = 0;
-  Renderer.backdropShown = Renderer.backdropShowPending = 0;
+  SwitchBackdropOff();
   return Operands(at).Next();
 }
 
+// The backdrop commands change nothing while the backdrop has not been made.
 Pc CmdColorBackdrop(Pc at) {
   Operands in(at);
   const int32_t colour = in.Int();
-  if (Renderer.backdropExists == 1) Renderer.backdropColour = static_cast<uint32_t>(colour) & 0xFFFFFF;
+  SetBackdropColour(static_cast<uint32_t>(colour));
+  return in.Next();
+}
+
+Pc CmdTextureBackdrop(Pc at) {
+  Operands in(at);
+  const int32_t number = in.Int();
+  if (Backdrop.object == 0) return in.Next();
+  if (!IsImageNumber(number)) {
+    RaiseRuntimeError(kErrorImageNumber);
+    return in.Next();
+  }
+  const int32_t image = FindImage(number);
+  if (image == 0) {
+    RaiseRuntimeError(kErrorImageMissing);
+    return in.Next();
+  }
+  SetBackdropImage(image);
+  return in.Next();
+}
+
+Pc CmdScrollBackdrop(Pc at) {
+  Operands in(at);
+  const int32_t u = in.Int(), v = in.Int();
+  ScrollBackdrop(u, v);
+  return in.Next();
+}
+
+Pc CmdSetMipmapMode(Pc at) {
+  Operands in(at);
+  SetMipmapMode(in.Int());
   return in.Next();
 }
 
@@ -82,11 +114,12 @@ Pc ScreenQuery(Pc at) {
 }
 
 constexpr CommandRegistration kSceneCommands[] = {
-    {kCmdBackdropOn, CmdBackdropOn},       {kCmdBackdropOff, CmdBackdropOff},
-    {kCmdColorBackdrop, CmdColorBackdrop}, {kCmdDrawToFront, CmdDrawToFront},
-    {kCmdDrawToBack, CmdDrawToBack},       {kCmdStatistic, CmdStatistic},
-    {kCmdObjectScreenX, ScreenQuery<0>},   {kCmdObjectScreenY, ScreenQuery<1>},
-    {kCmdObjectInScreen, ScreenQuery<2>},
+    {kCmdBackdropOn, CmdBackdropOn},         {kCmdBackdropOff, CmdBackdropOff},
+    {kCmdColorBackdrop, CmdColorBackdrop},   {kCmdTextureBackdrop, CmdTextureBackdrop},
+    {kCmdScrollBackdrop, CmdScrollBackdrop}, {kCmdSetMipmapMode, CmdSetMipmapMode},
+    {kCmdDrawToFront, CmdDrawToFront},       {kCmdDrawToBack, CmdDrawToBack},
+    {kCmdStatistic, CmdStatistic},           {kCmdObjectScreenX, ScreenQuery<0>},
+    {kCmdObjectScreenY, ScreenQuery<1>},     {kCmdObjectInScreen, ScreenQuery<2>},
 };
 
 }  // namespace

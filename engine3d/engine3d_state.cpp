@@ -2,6 +2,8 @@
 #include "engine3d/engine3d_state.h"
 
 #include "display/display_state.h"
+#include "engine3d/shared_textures.h"
+#include "engine3d/texture_surfaces.h"
 #include "models/model_host.h"
 
 namespace qm {
@@ -11,15 +13,18 @@ Engine3DState Engine3DMarks;
 namespace {
 
 // The scene nodes build their buffers on the display's 3D device and count what they draw in the
-// engine's frame count. Textures are not set yet: every mesh draws untextured.
+// engine's frame count; their textures are the records of the texture table.
 class EngineModelHost : public ModelHost {
  public:
   platform::Device3D* Device() override { return TheDisplay.device; }
   bool SystemMemoryBuffers() override {
     return DeviceCaps.deviceName != "T&L" || TheDisplay.emulationModeFlag == 1;
   }
-  void SetCurrentTexture(int32_t) override {
-    if (TheDisplay.device != nullptr) TheDisplay.device->SetTexture(0, nullptr);
+  void SetCurrentTexture(int32_t textureIndex) override {
+    if (TheDisplay.device != nullptr) TheDisplay.device->SetTexture(0, TextureSurfaceOf(textureIndex));
+  }
+  void ReleaseTexture(int32_t textureIndex, bool forced) override {
+    qm::ReleaseTexture(textureIndex, forced);
   }
   void AddPolygonsDrawn(int32_t indexCount) override { Engine3DMarks.polygonsDrawn += indexCount; }
 };

@@ -1,6 +1,7 @@
 // The 3D engine's record.
 #include "engine3d/engine3d_subsystem.h"
 
+#include "display/engine_tables.h"
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_commands.h"
 #include "engine3d/engine3d_state.h"
@@ -10,6 +11,8 @@
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
 #include "engine3d/scene_settings.h"
+#include "engine3d/shared_textures.h"
+#include "engine3d/texture_surfaces.h"
 #include "runtime/frame_services.h"
 
 namespace qm {
@@ -26,12 +29,41 @@ class Engine3DCoreServices : public Engine3DServices {
   }
   void ArmAutomaticBackdrop() override { Engine3DMarks.autoBackdropPending = 1; }
   void RenderBackdrop() override { qm::RenderBackdrop(); }
+  void Device3DCreated() override {
+    ApplyDeviceSceneDefaults();
+    RebuildCameraView();
+    SetCameraProjection(Camera.range[0], Camera.range[1], Camera.range[2]);
+  }
+  void ClearViewportColour(uint32_t colour) override { qm::ClearViewportColour(colour); }
+  void ClearCameraView(uint32_t colour) override { qm::ClearCameraView(colour); }
   void Render3DScene() override { qm::Render3DScene(); }
   void ClearObjectLimbTextures() override { qm::ClearObjectLimbTextures(); }
   void FreeObjectResources(int32_t objectIndex) override { qm::FreeObjectResources(objectIndex); }
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
   void FreeTextureBatchList() override { Engine3DMarks.textureBatches.Free(); }
+  void ClearTextureList() override { qm::ClearTextureList(); }
+  void ReleaseTexture(int32_t textureIndex, bool forced) override {
+    qm::ReleaseTexture(textureIndex, forced);
+  }
+  void ReleaseImageTexturesForReset() override { qm::ReleaseImageTexturesForReset(); }
+  void DetachImageTexture(int32_t imageIndex) override { qm::DetachImageTexture(imageIndex); }
+  int32_t MakeImageTexture(int32_t imageIndex, int32_t transparency, bool fresh) override;
+  void RefreshImageTexture(int32_t imageIndex, int32_t transparency) override {
+    qm::RefreshImageTexture(imageIndex, transparency);
+  }
 };
+
+// An image that has a texture keeps it, with the transparency flag now asked for.
+int32_t Engine3DCoreServices::MakeImageTexture(int32_t imageIndex, int32_t transparency, bool fresh) {
+  const int32_t current = !fresh && ImageTable.IsTaken(imageIndex) ? ImageTable[imageIndex].textureIndex : 0;
+  if (Texture* texture =
+          current > 0 && FindTextureListNode(current) != nullptr ? TextureOfRecord(current) : nullptr) {
+    texture->transparent = transparency != 0 ? 1 : 0;
+    PreloadTexture(*texture);
+    return current;
+  }
+  return GetImageTextureForced(imageIndex, true, transparency);
+}
 
 Engine3DCoreServices gEngine3DServices;
 

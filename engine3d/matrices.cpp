@@ -111,7 +111,7 @@ int32_t MakeMatrix(int32_t number, const MatrixShape& shape) {
   ObjectRecord& matrix = ObjectTable[index];
   matrix.userNumber = number;
   WriteMatrixWords(matrix, shape, {});
-  EnsureObjectModel(index, mesh);
+  MakeObjectModel(index, mesh, 0);
   SetUpMatrixEntity(InitObjectRecord(index, true));
   matrix.limbCount = 1;
   if (matrix.limbs != nullptr) matrix.limbs[0].ownedMesh = mesh;

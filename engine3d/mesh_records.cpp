@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine3d/engine3d_tables.h"
+#include "models/model_host.h"
 #include "models/object_model.h"
 
 namespace qm {
@@ -146,6 +147,15 @@ int32_t EnsureObjectModel(int32_t objectIndex, int32_t meshIndex) {
   if (object.model->AddUserFrame(0, GeometryOf(MeshTable[meshIndex]), 0) == kModelOk) return 1;
   delete object.model;
   object.model = nullptr;
+  return 0;
+}
+
+int32_t MakeObjectModel(int32_t objectIndex, int32_t meshIndex, int32_t textureIndex) {
+  ObjectRecord& object = ObjectTable[objectIndex];
+  if (object.model == nullptr) object.model = new ObjectModel();
+  if (meshIndex <= 0) return 1;
+  if (object.model->AddUserFrame(0, GeometryOf(MeshTable[meshIndex]), textureIndex) == kModelOk) return 1;
+  if (textureIndex > 0) Host().ReleaseTexture(textureIndex, false);
   return 0;
 }
 

@@ -38,5 +38,10 @@ bool GetMeshBounds(int32_t meshIndex, float minimum[3], float maximum[3]);
 // An object without a model gets one whose root holds a copy of the mesh: 1, or 0 (no model) when
 // it cannot be built. An object with a model keeps it: 1.
 int32_t EnsureObjectModel(int32_t objectIndex, int32_t meshIndex);
+// The object (without a model) gets one: with mesh record 0 an empty model (no geometry), else one
+// whose root holds a copy of the mesh drawn with texture record `textureIndex` (0: none). When the
+// mesh cannot be copied the object keeps an empty model and the texture's use is given back.
+// Returns 1, or 0 when the mesh could not be copied.
+int32_t MakeObjectModel(int32_t objectIndex, int32_t meshIndex, int32_t textureIndex);
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include "display/display_entity.h"
 #include "display/engine_tables.h"
 #include "display/number_maps.h"
+#include "engine3d/backdrop.h"
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"

@@ -29,10 +29,13 @@ void ResetSceneSettings() {
   Engine3DMarks.normalizationOn = 1;
   Renderer.ambientLevel = 0.5;
   Renderer.ambientColour = 0xFFFFFF;
+  Renderer.cache.fogEnable = -1;
   if (Device() != nullptr) Device()->SetRenderState(platform::kRenderFogEnable, 0);
 }
 
 int32_t FogOn() {
+  // The renderer's cache no longer knows what the device's fog switch holds.
+  Renderer.cache.fogEnable = -1;
   if (platform::Device3D* device = Device()) {
     SendFogMode(*device);
     device->SetRenderState(platform::kRenderFogEnd, platform::FloatBits(Scene.fogDistance));
@@ -44,6 +47,7 @@ int32_t FogOn() {
 }
 
 int32_t FogOff() {
+  Renderer.cache.fogEnable = -1;
   if (platform::Device3D* device = Device()) device->SetRenderState(platform::kRenderFogEnable, 0);
   Scene.fogEnabled = 0;
   return 1;

@@ -104,6 +104,9 @@ class Engine3DServices {
   virtual void Render3DScene() {}
   virtual void UpdateObjectAnimations() {}
   virtual void Init3DScene() {}
+  // A 3D device was made (display set-up or reset): the scene's ambient light and material, the
+  // lights and the camera go to it.
+  virtual void Device3DCreated() {}
   virtual void ClearViewportColour(uint32_t /*colour*/) {}
   virtual void ClearCameraView(uint32_t /*colour*/) {}
   // Fog, ambient light and camera range defaults (run start and end).
@@ -113,6 +116,20 @@ class Engine3DServices {
 
   // The display was reset: every limb of every object in use loses its texture.
   virtual void ClearObjectLimbTextures() {}
+
+  // Images as textures (image record indices). The display is about to be reset: every image lets
+  // go of its texture (textures still used by objects keep drawing).
+  virtual void ReleaseImageTexturesForReset() {}
+  // The image record is going away or gets another picture: it lets go of its texture.
+  virtual void DetachImageTexture(int32_t /*imageIndex*/) {}
+  // LOAD IMAGE and GET IMAGE with a texture flag: the image gets a texture of its own (a new one
+  // when it has none or `fresh` is set) with the transparency flag. The texture record index, 0
+  // when none could be made.
+  virtual int32_t MakeImageTexture(int32_t /*imageIndex*/, int32_t /*transparency*/, bool /*fresh*/) {
+    return 0;
+  }
+  // The image's picture changed: its texture (if any) takes the new pixels.
+  virtual void RefreshImageTexture(int32_t /*imageIndex*/, int32_t /*transparency*/) {}
 
   // What the 3D engine's tables ask of the rest of the engine when they are emptied or freed.
   virtual void ClearTextureList() {}

@@ -153,6 +153,7 @@ Matrix Device3D::GetTransform(TransformType type) const {
 }
 
 DisplayResult Device3D::BeginScene() {
+  ++calls_.beginScenes;
   if (inScene_) return DisplayResult::InvalidParams;
   if (DisplayResult injected = TakeDeviceError(DeviceOp::BeginScene); injected != DisplayResult::Ok) {
     return injected;
@@ -170,6 +171,8 @@ DisplayResult Device3D::EndScene() {
 
 DisplayResult Device3D::Clear(const std::vector<Rect>& rects, uint32_t flags, uint32_t argb, float z,
                               uint32_t) {
+  ++calls_.clears;
+  if (flags & kClearZBuffer) ++calls_.zClears;
   if ((flags & kClearZBuffer) && !zBuffer_) return DisplayResult::InvalidParams;
   Rect view{viewport_.x, viewport_.y, viewport_.x + viewport_.width, viewport_.y + viewport_.height};
   std::vector<Rect> areas = rects.empty() ? std::vector<Rect>{view} : rects;

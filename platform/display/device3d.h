@@ -196,15 +196,24 @@ class Device3D {
   DisplayResult SetViewport(const Viewport& viewport);
   const Viewport& GetViewport() const { return viewport_; }
 
-  void SetRenderState(uint32_t state, uint32_t value) { renderStates_[state] = value; }
+  void SetRenderState(uint32_t state, uint32_t value) {
+    ++calls_.renderStates;
+    renderStates_[state] = value;
+  }
   // A state never set has its default: LIGHTING on, CULLMODE CCW, ZFUNC LESSEQUAL, ZENABLE on when
   // a Z buffer is attached, FOGEND 1.0, ... (raster_state.h); an unknown state reads 0.
   uint32_t GetRenderState(uint32_t state) const;
-  void SetTextureStageState(int stage, uint32_t type, uint32_t value) { stageStates_[{stage, type}] = value; }
+  void SetTextureStageState(int stage, uint32_t type, uint32_t value) {
+    ++calls_.stageStates;
+    stageStates_[{stage, type}] = value;
+  }
   uint32_t GetTextureStageState(int stage, uint32_t type) const;
   void SetTransform(TransformType type, const Matrix& matrix) { transforms_[type] = matrix; }
   Matrix GetTransform(TransformType type) const;
-  void SetMaterial(const Material& material) { material_ = material; }
+  void SetMaterial(const Material& material) {
+    ++calls_.materials;
+    material_ = material;
+  }
   const Material& GetMaterial() const { return material_; }
 
   // Scenes do not nest; EndScene without BeginScene is refused.
@@ -246,6 +255,19 @@ class Device3D {
   DisplayResult SetTexture(int stage, Surface* texture);
   Surface* GetTexture(int stage) const { return stage == 0 ? texture_ : nullptr; }
 
+  // The calls made so far, counted for the tests and benches of the code that drives the device.
+  struct CallCounts {
+    uint64_t renderStates = 0, stageStates = 0, materials = 0, textures = 0;
+    uint64_t clears = 0, zClears = 0, beginScenes = 0, draws = 0;
+  };
+  const CallCounts& Calls() const { return calls_; }
+  void ResetCalls() { calls_ = CallCounts{}; }
+  // While `log` is set, every accepted draw appends the world transform it is drawn under.
+  void RecordDrawTransforms(std::vector<Matrix>* log) { drawLog_ = log; }
+  // While off, accepted draws are counted (and recorded) but set no pixel: what remains of a frame
+  // is the cost of the code that drives the device.
+  void SetRasterising(bool on) { rasterising_ = on; }
+
   DisplayResult EvictManagedTextures() { return DisplayResult::Ok; }
   DisplayResult PreLoad(Surface*) { return DisplayResult::Ok; }
 
@@ -272,6 +294,9 @@ class Device3D {
   Surface* texture_ = nullptr;
   // Scratch of the draws, grown to the largest draw and kept: no allocation per triangle.
   RasterScratch scratch_;
+  CallCounts calls_;
+  std::vector<Matrix>* drawLog_ = nullptr;
+  bool rasterising_ = true;
 };
 
 // A Z buffer surface of 16 or 32 bits to attach to a render target.

@@ -110,6 +110,7 @@ bool Device3D::LightEnabled(uint32_t index) const {
 }
 
 DisplayResult Device3D::SetTexture(int stage, Surface* texture) {
+  ++calls_.textures;
   if (stage != 0) return texture == nullptr ? DisplayResult::Ok : DisplayResult::InvalidParams;
   if (texture) texture->AddRef();
   if (texture_) texture_->Release();
@@ -182,7 +183,9 @@ DisplayResult Device3D::DrawIndexedPrimitiveVB(PrimitiveType type, VertexBuffer*
   }
   if (target_->IsLost() || (zBuffer_ && zBuffer_->IsLost())) return DisplayResult::SurfaceLost;
   if (target_->IsLocked()) return DisplayResult::SurfaceBusy;
-  if (indexCount < 3) return DisplayResult::Ok;
+  ++calls_.draws;
+  if (drawLog_ != nullptr) drawLog_->push_back(GetTransform(kTransformWorld));
+  if (indexCount < 3 || !rasterising_) return DisplayResult::Ok;
 
   const Matrix64 view = Widened(GetTransform(kTransformView));
   VertexSetup setup;

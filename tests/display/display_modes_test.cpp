@@ -119,7 +119,7 @@ TEST_F(DisplayModesTest, ARefusedModeLeavesItsSentence) {
 }
 
 // After a reset bitmap 0 is current, whatever bitmap was; every image is gone with its number;
-// the limbs lose their textures; the screen reads invalid once.
+// the limbs keep their textures (textures outlive the reset); the screen reads invalid once.
 TEST_F(DisplayModesTest, AResetLeavesBitmapZeroCurrentAndNoImages) {
   ASSERT_TRUE(MakeDisplay(true));
   platform::Surface* bitmapTwo = nullptr;
@@ -150,7 +150,7 @@ TEST_F(DisplayModesTest, AResetLeavesBitmapZeroCurrentAndNoImages) {
   for (int32_t limb : {0, 2}) {
     int32_t texture = -1;
     model.GetLimbTextureIndex(limb, texture);
-    EXPECT_EQ(texture, 0) << "limb " << limb;
+    EXPECT_EQ(texture, limb == 0 ? 6 : 7) << "limb " << limb;
   }
   EXPECT_EQ(TheDisplay.displayWidth, 800);
   EXPECT_EQ(TheDisplay.backBuffer->Width(), 800);

@@ -1,9 +1,12 @@
 // The camera's views and projection, light 0, and the renderer's culling and drawing.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "display/display_state.h"
 #include "display/engine_tables.h"
 #include "display/number_maps.h"
+#include "engine3d/backdrop.h"
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
@@ -11,6 +14,7 @@
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
+#include "engine3d/shared_textures.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 
@@ -27,6 +31,10 @@ class CameraSceneTest : public ::testing::Test {
     ASSERT_EQ(platform::Device3D::Create(platform::kDeviceRgb, target_, device_), DisplayResult::Ok);
     device_->SetViewport({0, 0, 64, 48, 0, 1});
     TheDisplay.device = device_;
+    TheDisplay.backBuffer = target_;
+    DeviceCaps.textureFormatCount = 0;
+    for (const auto& format : platform::Device3DConfig::DefaultTextureFormats())
+      DeviceCaps.textureFormats[static_cast<std::size_t>(DeviceCaps.textureFormatCount++)] = format;
     TheDisplay.displayWidth = 640, TheDisplay.displayHeight = 480;
     InstallEngineModelHost();
     ASSERT_TRUE(CreateEngineTables());
@@ -36,15 +44,18 @@ class CameraSceneTest : public ::testing::Test {
     ResetCameraRange();
     InitCameraForScene();
     ASSERT_EQ(CreateDefaultLight(), 1);
+    ApplyDeviceSceneDefaults();
   }
   void TearDown() override {
     for (int32_t i = 0; i < ObjectTable.Capacity(); ++i) FreeObjectResources(i);
     for (int32_t i = 0; i < MeshTable.Capacity(); ++i) FreeMeshArrays(i);
+    ClearTextureList();
     FreeEngine3DTables();
     FreeEngineTables();
     ClearNumberMaps();
     SetModelHost(nullptr);
     TheDisplay.device = nullptr;
+    TheDisplay.backBuffer = nullptr;
     device_->Release();
     target_->Release();
   }
@@ -128,9 +139,20 @@ TEST_F(CameraSceneTest, TheBackdropShowsFromTheFrameAfterItIsSwitchedOn) {
   SwitchBackdropOn();
   device_->Clear({}, platform::kClearTarget, 0xFF00FF00, 1, 0);
   RenderBackdrop();
+  EXPECT_FALSE(device_->InScene());
   EXPECT_EQ(target_->PixelAt(10, 10) & 0xFFFFFF, 0x00FF00u) << "not in the frame it is switched on";
+  device_->ResetCalls();
   RenderBackdrop();
-  EXPECT_EQ(target_->PixelAt(10, 10) & 0xFFFFFF, 0x000080u);
+  Render3DScene();
+  EXPECT_EQ(device_->Calls().draws, 1u);
+  // The dark blue fills the view to its corners.
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {0, 47}, {63, 47}, {32, 24}}) {
+    const uint32_t pixel = target_->PixelAt(x, y);
+    EXPECT_LE(pixel >> 16 & 0xFF, 1u) << x << "," << y;
+    EXPECT_LE(pixel >> 8 & 0xFF, 1u);
+    EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 128, 1);
+  }
+  EXPECT_FALSE(device_->InScene()) << "the scene the backdrop opened is closed by the scene step";
 }
 
 }  // namespace

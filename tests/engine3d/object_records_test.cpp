@@ -9,6 +9,7 @@
 #include "display/display_state.h"
 #include "display/engine_tables.h"
 #include "display/number_maps.h"
+#include "engine3d/backdrop.h"
 #include "engine3d/camera.h"
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
@@ -258,10 +259,10 @@ TEST_F(ObjectRecordsTest, AutocamPutsTheCameraInFrontOfANewObject) {
 TEST_F(ObjectRecordsTest, OnlyTheFirstObjectSwitchesTheBackdropOn) {
   MakeObject(1, [](int32_t mesh) { MakeCubeMesh(mesh, 1); });
   EXPECT_EQ(Engine3DMarks.autoBackdropPending, 0);
-  EXPECT_EQ(Renderer.backdropShowPending, 1);
-  Renderer.backdropShowPending = 0;
+  EXPECT_EQ(Backdrop.showPending, 1);
+  Backdrop.showPending = 0;
   MakeObject(2, [](int32_t mesh) { MakeCubeMesh(mesh, 1); });
-  EXPECT_EQ(Renderer.backdropShowPending, 0);
+  EXPECT_EQ(Backdrop.showPending, 0);
 }
 
 TEST_F(ObjectRecordsTest, DestroyingAnObjectUngluesOthersAndFreesItsNumberAndEntity) {

@@ -94,6 +94,7 @@ TEST(Expectations, ReadsTheScreenLines) {
   const Expectations e = ReadExpectations(
       "REM DISPLAY 800,600,32\nREM WINDOWED\nREM INPUT \"a\\b\\r\\e\\\\\"\nREM FRAMES 7\n"
       "REM EXPECT PIXEL 3,4 = RGB(255,0,16)\nREM EXPECT PIXEL 1, 2 BITMAP 5 = RGB(1,2,3)\n"
+      "REM EXPECT PIXEL 5,6 = RGB(1,2,3) WITHIN 12\nREM EXPECT PIXEL 7,8 <> RGB(0,0,128)\n"
       "REM EXPECT PRINTED 2 = \"two words\"\nREM EXPECT PRINTED LINES = 4\n");
   EXPECT_TRUE(e.problems.empty()) << e.problems.front();
   EXPECT_EQ(e.screen.width, 800);
@@ -105,8 +106,13 @@ TEST(Expectations, ReadsTheScreenLines) {
   EXPECT_EQ(typed, std::string("a\b\r\x1b\\"));
   EXPECT_FALSE(e.screen.namedKeys);
   EXPECT_EQ(e.screen.frames, 7);
-  ASSERT_EQ(e.screen.pixels.size(), 2u);
+  ASSERT_EQ(e.screen.pixels.size(), 4u);
   EXPECT_EQ(e.screen.pixels[0].colour, 0xFF0010);
+  EXPECT_EQ(e.screen.pixels[0].within, -1);
+  EXPECT_EQ(e.screen.pixels[2].within, 12);
+  EXPECT_FALSE(e.screen.pixels[2].different);
+  EXPECT_TRUE(e.screen.pixels[3].different);
+  EXPECT_EQ(e.screen.pixels[3].colour, 0x000080);
   EXPECT_EQ(e.screen.pixels[0].bitmap, -1);
   EXPECT_EQ(e.screen.pixels[1].bitmap, 5);
   ASSERT_EQ(e.screen.printed.size(), 1u);
@@ -115,8 +121,10 @@ TEST(Expectations, ReadsTheScreenLines) {
   EXPECT_EQ(e.screen.printedLines, 4);
   const Expectations bad = ReadExpectations(
       "REM DISPLAY 640,480,12\nREM INPUT \"\\q\"\nREM FRAMES 0\nREM EXPECT PIXEL 1,1 = RGB(256,0,0)\n"
-      "REM EXPECT PRINTED 0 = \"x\"\nREM EXPECT PRINTED LINES = many\n");
-  EXPECT_EQ(bad.problems.size(), 6u);
+      "REM EXPECT PRINTED 0 = \"x\"\nREM EXPECT PRINTED LINES = many\n"
+      "REM EXPECT PIXEL 1,1 = RGB(1,2,3) WITHIN\nREM EXPECT PIXEL 1,1 = RGB(1,2,3) WITHIN 300\n"
+      "REM EXPECT PIXEL 1,1 <> RGB(1,2,3) WITHIN -1\nREM EXPECT PIXEL 1,1 >< RGB(1,2,3)\n");
+  EXPECT_EQ(bad.problems.size(), 10u);
 }
 
 TEST(Expectations, OnlyTheUpperCaseDirectivesAreDirectives) {
@@ -212,7 +220,14 @@ TEST_F(VerdictTest, SaysWhichPixelsAndPrintedLinesDiffered) {
             "printed line 2 is missing (1 lines printed)");
   EXPECT_EQ(Verdict("sync on\ndot 3,3\nsync\nREM EXPECT PIXEL 3,3 = RGB(255,255,255)\n"), "PASS");
   EXPECT_EQ(Verdict("sync on\ndot 3,3\nsync\nREM EXPECT PIXEL 3,3 = RGB(255,0,0)\n"),
-            "pixel 3,3 is 0xFFFF, expected 0xF800");
+            "pixel 3,3 is 0xFFFF (248,252,248), expected RGB(255,0,0)");
+  // WITHIN compares the channels as the 5-6-5 frame holds them; <> expects another colour.
+  EXPECT_EQ(Verdict("sync on\ndot 3,3\nsync\nREM EXPECT PIXEL 3,3 = RGB(255,255,255) WITHIN 7\n"), "PASS");
+  EXPECT_EQ(Verdict("sync on\ndot 3,3\nsync\nREM EXPECT PIXEL 3,3 = RGB(255,255,255) WITHIN 3\n"),
+            "pixel 3,3 is 0xFFFF (248,252,248), expected RGB(255,255,255) within 3");
+  EXPECT_EQ(Verdict("sync on\ndot 3,3\nsync\nREM EXPECT PIXEL 4,3 <> RGB(255,255,255)\n"), "PASS");
+  EXPECT_EQ(Verdict("sync on\ndot 3,3\nsync\nREM EXPECT PIXEL 3,3 <> RGB(250,250,250) WITHIN 8\n"),
+            "pixel 3,3 is 0xFFFF (248,252,248), expected not RGB(250,250,250) within 8");
   EXPECT_EQ(Verdict("do\nloop\nREM FRAMES 3\n"), "PASS");
 }
 

@@ -3,7 +3,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 
+#include "display/draw_request_queue.h"
+#include "platform/display/pixel_format.h"
 #include "platform/keys.h"
 #include "tools/qmtest/directive_words.h"
 
@@ -140,10 +143,19 @@ bool ReadPixel(std::string_view text, int32_t line, ScreenExpectations& screen) 
   pixel.y = at[1];
   if (TakeWord(text, "BITMAP") && (!TakeInteger(text, pixel.bitmap) || pixel.bitmap < 0)) return false;
   int32_t rgb[3];
-  if (!TakeChar(text, '=') || text.substr(0, 3) != "RGB") return false;
-  text = Trim(text.substr(3));
-  if (!TakeChar(text, '(') || !TakeIntegers(text, rgb, 3) || !TakeChar(text, ')') || !text.empty())
+  if (text.substr(0, 2) == "<>") {
+    pixel.different = true;
+    text = Trim(text.substr(2));
+  } else if (!TakeChar(text, '=')) {
     return false;
+  }
+  if (text.substr(0, 3) != "RGB") return false;
+  text = Trim(text.substr(3));
+  if (!TakeChar(text, '(') || !TakeIntegers(text, rgb, 3) || !TakeChar(text, ')')) return false;
+  if (TakeWord(text, "WITHIN") &&
+      (!TakeInteger(text, pixel.within) || pixel.within < 0 || pixel.within > 255))
+    return false;
+  if (!text.empty()) return false;
   for (int32_t c : rgb) {
     if (c < 0 || c > 255) return false;
   }
@@ -167,6 +179,30 @@ bool ReadPrinted(std::string_view text, ScreenExpectations& screen) {
 }
 
 }  // namespace
+
+bool PixelMatches(const PixelExpectation& expected, uint8_t format, uint32_t actual) {
+  const auto pixelFormat = static_cast<platform::PixelFormat>(format);
+  bool same;
+  if (expected.within < 0) {
+    same = actual == PackColour(PackingOf(pixelFormat), expected.colour);
+  } else {
+    const platform::Rgb held = platform::UnpackPixel(pixelFormat, actual);
+    auto near = [&](int32_t channel, int32_t wanted) {
+      return std::abs(channel - wanted) <= expected.within;
+    };
+    same = near(held.r, expected.colour >> 16 & 0xFF) && near(held.g, expected.colour >> 8 & 0xFF) &&
+           near(held.b, expected.colour & 0xFF);
+  }
+  return expected.different ? !same : same;
+}
+
+std::string DescribeExpectedColour(const PixelExpectation& expected) {
+  std::string text = "RGB(" + std::to_string(expected.colour >> 16 & 0xFF) + "," +
+                     std::to_string(expected.colour >> 8 & 0xFF) + "," +
+                     std::to_string(expected.colour & 0xFF) + ")";
+  if (expected.within >= 0) text += " within " + std::to_string(expected.within);
+  return expected.different ? "not " + text : text;
+}
 
 bool ReadScreenDirective(std::string_view text, ScreenExpectations& screen, bool& understood) {
   if (TakeWord(text, "DISPLAY")) {

@@ -3,6 +3,8 @@
 //   REM DISPLAY <w>,<h>,<depth>                       the run's display mode (640,480,16 without it)
 //   REM WINDOWED                                      the run in a window, without a flip chain
 //   REM EXPECT PIXEL <x>,<y> = RGB(<r>,<g>,<b>)       a pixel of the last presented frame
+//   REM EXPECT PIXEL <x>,<y> = RGB(...) WITHIN <n>    each channel within n of r, g and b
+//   REM EXPECT PIXEL <x>,<y> <> RGB(...) [WITHIN <n>] not that colour (some channel beyond n)
 //   REM EXPECT PIXEL <x>,<y> BITMAP <n> = RGB(...)    a pixel of bitmap n at the end of the run
 //   REM EXPECT PRINTED <k> = "<text>"                 line k (from 1) of the PRINT transcript
 //   REM EXPECT PRINTED LINES = <count>                the transcript's lines
@@ -18,7 +20,8 @@
 //                                                     command line; once everything is typed, F12
 //                                                     leaves it when it waits for keys.
 //   REM FRAMES <n>                                    the run stops after n presented frames
-// A pixel is compared with RGB(r,g,b) packed into the surface's pixel format as INK packs it.
+// A pixel is compared with RGB(r,g,b) packed into the surface's pixel format as INK packs it;
+// WITHIN compares the pixel's channels as the format holds them (5-6-5 white reads 248,252,248).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -33,7 +36,14 @@ struct PixelExpectation {
   int32_t bitmap = -1;  // -1: the last presented frame
   int32_t colour = 0;   // 0xRRGGBB
   int32_t line = 0;
+  bool different = false;  // <>: the pixel must not match
+  int32_t within = -1;     // WITHIN n: channels within n; -1: the exact packed value
 };
+
+// Whether a raw pixel of the surface format `format` matches the expectation's colour.
+bool PixelMatches(const PixelExpectation& expected, uint8_t format, uint32_t actual);
+// The expectation as words for a failure: "RGB(1,2,3)", "RGB(1,2,3) within 4", "not RGB(...)".
+std::string DescribeExpectedColour(const PixelExpectation& expected);
 
 struct PrintedExpectation {
   int32_t number = 0;  // the transcript line, from 1

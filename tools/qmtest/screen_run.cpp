@@ -40,8 +40,8 @@ void CheckBitmapPixel(const PixelExpectation& pixel, const std::string& where,
     return;
   }
   const uint32_t actual = surface->PixelAt(pixel.x, pixel.y);
-  const uint32_t expected = PackColour(PackingOf(surface->Format()), pixel.colour);
-  if (actual != expected) failures.push_back(where + " is " + Hex(actual) + ", expected " + Hex(expected));
+  if (!PixelMatches(pixel, static_cast<uint8_t>(surface->Format()), actual))
+    failures.push_back(where + " is " + Hex(actual) + ", expected " + DescribeExpectedColour(pixel));
 }
 
 }  // namespace
@@ -160,8 +160,12 @@ std::vector<std::string> ScreenWatch::Check() const {
     std::memcpy(&actual,
                 &picture_[static_cast<std::size_t>((pixel.y * pictureWidth_ + pixel.x) * pictureBytes_)],
                 static_cast<std::size_t>(pictureBytes_));
-    const uint32_t expected = PackColour(PackingOf(format), pixel.colour);
-    if (actual != expected) failures.push_back(where + " is " + Hex(actual) + ", expected " + Hex(expected));
+    if (!PixelMatches(pixel, static_cast<uint8_t>(format), actual)) {
+      const platform::Rgb held = platform::UnpackPixel(format, actual);
+      failures.push_back(where + " is " + Hex(actual) + " (" + std::to_string(held.r) + "," +
+                         std::to_string(held.g) + "," + std::to_string(held.b) + "), expected " +
+                         DescribeExpectedColour(pixel));
+    }
   }
   return failures;
 }
