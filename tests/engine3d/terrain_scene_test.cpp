@@ -19,6 +19,7 @@
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
 #include "engine3d/scene_settings.h"
+#include "engine3d/shared_textures.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 #include "platform/display/raster_state.h"
@@ -63,6 +64,8 @@ class TerrainSceneTest : public ::testing::Test {
     ClearNumberMaps();
     SetModelHost(nullptr);
     ResetSceneSettings();
+    DeviceCaps.fogCapabilityFlag = DeviceCaps.tableFogFlag = 0;
+    DeviceCaps.textureFormatCount = 0;
     TheDisplay.device = nullptr;
     device_->Release();
     target_->Release();
@@ -232,6 +235,10 @@ TEST_F(TerrainSceneTest, DeletingAMatrixDeletesItsMeshOnce) {
 }
 
 TEST_F(TerrainSceneTest, TextureTilesAreInsetByAPixelOfTheImage) {
+  // The device's texture formats, as the display lists them when it makes the device.
+  DeviceCaps.textureFormatCount = 0;
+  for (const platform::TextureFormatDesc& desc : platform::Device3DConfig::DefaultTextureFormats())
+    DeviceCaps.textureFormats[static_cast<std::size_t>(DeviceCaps.textureFormatCount++)] = desc;
   const int32_t image = NewImageRecord();
   ASSERT_GT(image, 0);
   ASSERT_EQ(CreateImageSurface(image, 256, 128), 1);
@@ -248,6 +255,15 @@ TEST_F(TerrainSceneTest, TextureTilesAreInsetByAPixelOfTheImage) {
   ASSERT_EQ(PendingErrorCode, 0);
   EXPECT_EQ(ReadMatrixTiles(ObjectTable[matrix]).count, 4);
   EXPECT_EQ(ObjectTable[matrix].limbs[0].imageNumber, 7);
+  // Limb 0 draws with the image's texture; a second PREPARE MATRIX TEXTURE holds no more uses.
+  const int32_t texture = ObjectTable[matrix].limbs[0].textureIndex;
+  ASSERT_GT(texture, 0);
+  int32_t drawn = 0;
+  ObjectTable[matrix].model->GetLimbTextureIndex(0, drawn);
+  EXPECT_EQ(drawn, texture);
+  const int32_t uses = TextureUseCount(texture);
+  Run(kMatrixCommandFamily, kCmdPrepareMatrixTexture, {1, 7, 2, 2});
+  EXPECT_EQ(TextureUseCount(texture), uses);
   const float u = 1.0f / 512, v = 1.0f / 256;
   for (int32_t tile = 0; tile < 4; ++tile) expectTile(tile, u, v, 0.5f - u, 0.5f - v);
   // FILL MATRIX and the four-operand SET MATRIX TILE inset by a pixel of the image, 1 / W and 1 / H;
