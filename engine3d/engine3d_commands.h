@@ -10,6 +10,8 @@ extern const CommandFamily kValueFunctionFamily;
 extern const CommandFamily kCapabilityQueryFamily;
 // The primitive makers, DELETE OBJECT, DELETE MESH, MAKE and DELETE OBJECT COLLISION BOX.
 extern const CommandFamily kObjectCommandFamily;
+// MAKE MEMBLOCK FROM MESH, MAKE MESH FROM MEMBLOCK, CHANGE MESH FROM MEMBLOCK.
+extern const CommandFamily kMemblockMeshFamily;
 // MESH EXIST, OBJECT EXIST, LIMB EXIST, the collision radius and centre, the sizes, CAMERA
 // POSITION X/Y/Z, AUTOCAM ON and OFF.
 extern const CommandFamily kObjectQueryFamily;

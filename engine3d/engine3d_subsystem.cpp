@@ -7,6 +7,7 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/lights.h"
+#include "engine3d/memblock_meshes.h"
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
@@ -51,6 +52,12 @@ class Engine3DCoreServices : public Engine3DServices {
   void RefreshImageTexture(int32_t imageIndex, int32_t transparency) override {
     qm::RefreshImageTexture(imageIndex, transparency);
   }
+  bool MakeMemblockFromMesh(Memblock& block, int32_t number) override {
+    return qm::MakeMemblockFromMesh(block, number);
+  }
+  bool MakeMeshFromMemblock(const Memblock& block, int32_t number) override {
+    return qm::MakeMeshFromMemblock(block, number);
+  }
 };
 
 // An image that has a texture keeps it, with the transparency flag now asked for.
@@ -69,9 +76,9 @@ Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {
-    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,
-    &kObjectQueryFamily,   &kCameraCommandFamily,   &kSceneCommandFamily,
-    &kSceneSettingFamily,  &kMatrixCommandFamily,   &kMatrixQueryFamily};
+    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily, &kObjectQueryFamily,
+    &kCameraCommandFamily, &kSceneCommandFamily,    &kMemblockMeshFamily,  &kSceneSettingFamily,
+    &kMatrixCommandFamily, &kMatrixQueryFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();

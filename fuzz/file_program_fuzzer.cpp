@@ -1,7 +1,7 @@
 // libFuzzer targets for the readers of program files: the input is written to in.bin and a small
 // BASIC program, chosen when the target is built (QM_FUZZ_PROGRAM), reads it: READ DIRBLOCK and
 // READ FILEBLOCK into a folder, LOAD ARRAY's text form, READ STRING to the end, READ MEMBLOCK, and
-// a memory block made from the file turned into a bitmap, an image and a sound. Nothing may crash
+// a memory block made from the file turned into a bitmap, an image, a sound and a mesh. Nothing may crash
 // or trip a sanitizer, and nothing may appear outside the program's own folder: it is the third
 // level of the scratch folder, and the two levels above must hold only the way down to it.
 #include <cstddef>
@@ -41,6 +41,10 @@ constexpr FileProgram kPrograms[] = {
     {"memblock_sound",
      "open to read 1, \"in.bin\"\nmake memblock from file 1, 1\nclose file 1\n"
      "make sound from memblock 1, 1\nmake memblock from sound 2, 1\nplay sound 1\n"},
+    {"memblock_mesh",
+     "open to read 1, \"in.bin\"\nmake memblock from file 1, 1\nclose file 1\n"
+     "make mesh from memblock 1, 1\nmake memblock from mesh 2, 1\nchange mesh from memblock 1, 1\n"
+     "make mesh from memblock 2, 2\nchange mesh from memblock 2, 2\n"},
 };
 
 const FileProgram& ThisProgram() {

@@ -4,7 +4,8 @@
 // (types 5 and 6) goes through the picture check to a display that aborts when it is handed a
 // block that is not a whole picture at its depth; the transfer block is empty again afterwards.
 // A sound (type 7) likewise reaches a sound subsystem that aborts on a block that is not a whole
-// sound; a mesh payload (type 8) goes through its layout's check.
+// sound, and a mesh (type 8) a 3D engine that aborts on a block that is not a whole mesh whose
+// faces lie inside its arrays.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,13 +41,23 @@ class CheckingSound : public qm::SoundServices {
   }
 };
 
+class CheckingEngine3D : public qm::Engine3DServices {
+ public:
+  bool MakeMeshFromMemblock(const qm::Memblock& block, int32_t /*number*/) override {
+    if (!qm::CheckMeshLayout(std::span<const uint8_t>(block.data, block.size))) std::abort();
+    return true;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CheckingDisplay display;
   static CheckingSound sound;
+  static CheckingEngine3D engine3d;
   qm::Services().display = &display;
   qm::Services().sound = &sound;
+  qm::Services().engine3d = &engine3d;
   const std::span<const uint8_t> bytes(data, size);
   if (!qm::NetSystem::WellFormed(bytes)) return 0;
   qm::NetQueuedMessage message;
@@ -66,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)qm::ReceiveNetSound(1, 3000);
     if (qm::MemblockEntry(qm::kTransferMemblock)->data != nullptr) std::abort();
   }
-  // The check that mesh payloads will pass before anything is made of them.
-  if (qm::NetCurrentMessage.type == qm::kNetMesh) (void)qm::CheckMeshLayout(qm::NetCurrentMessage.payload);
+  if (qm::NetCurrentMessage.type == qm::kNetMesh && !qm::NetCurrentMessage.payload.empty()) {
+    (void)qm::ReceiveNetMesh(1, 7000);
+    if (qm::MemblockEntry(qm::kTransferMemblock)->data != nullptr) std::abort();
+  }
   qm::ResetRuntimeErrorState();
   qm::FreeNetMessagePayload();
   return 0;

@@ -24,7 +24,7 @@ all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_f
   ftp_replies_fuzzer registry_store_fuzzer x_file_fuzzer mesh_record_fuzzer
   read_dirblock_fuzzer read_fileblock_fuzzer load_array_text_fuzzer read_string_fuzzer
   read_memblock_fuzzer memblock_bitmap_fuzzer memblock_image_fuzzer memblock_sound_fuzzer
-  wav_fuzzer sound_codec_fuzzer"
+  memblock_mesh_fuzzer wav_fuzzer sound_codec_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 

@@ -1,8 +1,8 @@
-// The net messages that carry memory blocks, pictures and sounds: SEND NET MESSAGE MEMBLOCK, IMAGE,
-// BITMAP and SOUND, and NET MESSAGE MEMBLOCK, IMAGE, BITMAP and SOUND. Pictures and sounds travel
-// in the memory-block layouts through the transfer block 257; the display and the sound subsystem
-// make them and read them back. A payload
-// from a peer is checked against the layout before anything is made of it (ReceiveNetPicture).
+// The net messages that carry memory blocks, pictures, sounds and meshes: SEND NET MESSAGE MEMBLOCK,
+// IMAGE, BITMAP, SOUND and MESH, and NET MESSAGE MEMBLOCK, IMAGE, BITMAP, SOUND and MESH. Pictures,
+// sounds and meshes travel in the memory-block layouts through the transfer block 257; the display,
+// the sound subsystem and the 3D engine make them and read them back. A payload from a peer is
+// checked against its layout before anything is made of it (ReceiveNetPicture and the others).
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -31,6 +31,10 @@ constexpr RuntimeErrorCode kErrorBitmapNumber = 1001;
 constexpr int32_t kLastSound = 1025;
 constexpr RuntimeErrorCode kErrorSoundAllocation = 3000;
 constexpr RuntimeErrorCode kErrorSoundNumber = 3001;
+// The 3D engine's.
+constexpr int32_t kLastMesh = 65534;
+constexpr RuntimeErrorCode kErrorMeshAllocation = 7000;
+constexpr RuntimeErrorCode kErrorMeshNumber = 7001;
 
 Memblock& TransferBlock() { return *MemblockEntry(kTransferMemblock); }
 
@@ -113,6 +117,18 @@ Pc CmdSendNetMessageSound(Pc at) {
   return in.Next();
 }
 
+// A mesh that does not exist raises 7003 (the 3D engine's own error) and sends nothing.
+Pc CmdSendNetMessageMesh(Pc at) {
+  Operands in(at);
+  const int32_t player = in.Int();
+  const int32_t mesh = in.Int();
+  const bool guaranteed = in.Int() == 1;
+  if (CheckNumber(mesh >= 1 && mesh <= kLastMesh, kErrorMeshNumber) &&
+      Services().engine3d->MakeMemblockFromMesh(TransferBlock(), mesh))
+    SendTransferBlock(kNetMesh, player, guaranteed);
+  return in.Next();
+}
+
 // ---- receiving ----
 
 bool CurrentMessageIs(int32_t type) { return NetCurrentMessage.type == type; }
@@ -151,6 +167,15 @@ Pc CmdNetMessageSound(Pc at) {
   return in.Next();
 }
 
+Pc CmdNetMessageMesh(Pc at) {
+  Operands in(at);
+  const int32_t number = in.Int();
+  if (!CurrentMessageIs(kNetMesh) || NetCurrentMessage.payload.empty()) return in.Next();
+  if (CheckNumber(number >= 1 && number <= kLastMesh, kErrorMeshNumber))
+    ReceiveNetMesh(number, kErrorMeshAllocation);
+  return in.Next();
+}
+
 constexpr CommandRegistration kNetMediaCommands[] = {
     {kCmdSendNetMessageMemblockLL, CmdSendNetMessageMemblockLL},
     {kCmdSendNetMessageMemblockLLL, CmdSendNetMessageMemblockLLL},
@@ -159,6 +184,8 @@ constexpr CommandRegistration kNetMediaCommands[] = {
     {kCmdSendNetMessageSound, CmdSendNetMessageSound},
     {kCmdNetMessageMemblock, CmdNetMessageMemblock},
     {kCmdNetMessageSound, CmdNetMessageSound},
+    {kCmdSendNetMessageMesh, CmdSendNetMessageMesh},
+    {kCmdNetMessageMesh, CmdNetMessageMesh},
     {kCmdNetMessageImage,
      CmdNetMessagePicture<kNetImage, 1, kLastImage, kErrorImageNumber, kErrorImageAllocation>},
     {kCmdNetMessageBitmap,

@@ -125,6 +125,13 @@ bool ReceiveNetSound(int32_t number, int32_t allocationError) {
   });
 }
 
+bool ReceiveNetMesh(int32_t number, int32_t allocationError) {
+  if (!CheckMeshLayout(NetCurrentMessage.payload)) return RefusePayload();
+  return MakeFromTransferBlock(allocationError, [&](const Memblock& transfer) {
+    return Services().engine3d->MakeMeshFromMemblock(transfer, number);
+  });
+}
+
 int32_t NetMessageInteger() {
   return NetCurrentMessage.type == kNetInteger ? static_cast<int32_t>(PayloadWord()) : 0;
 }

@@ -67,6 +67,9 @@ void FreeNetMessagePayload();
 bool ReceiveNetPicture(int32_t number, int32_t allocationError);
 // NET MESSAGE SOUND likewise: the payload must pass the sound layout's check (warning 5105).
 bool ReceiveNetSound(int32_t number, int32_t allocationError);
+// NET MESSAGE MESH likewise: the payload must hold a whole mesh whose faces lie inside its arrays
+// (warning 5105).
+bool ReceiveNetMesh(int32_t number, int32_t allocationError);
 
 // The value of an integer or float message; 0 for any other type and for a payload under 4 bytes.
 int32_t NetMessageInteger();

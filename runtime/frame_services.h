@@ -139,6 +139,12 @@ class Engine3DServices {
   virtual void FreeMeshArrays(int32_t /*meshIndex*/) {}
   virtual void FreeTextureBatchList() {}
   virtual void ReleaseTexture(int32_t /*textureIndex*/, bool /*forced*/) {}
+
+  // Meshes in the memory-block layout (runtime/memblock_layouts.h), for the net messages that
+  // carry them: mesh `number` into `block`, and back. Each raises its own errors and answers true
+  // when done.
+  virtual bool MakeMemblockFromMesh(Memblock& /*block*/, int32_t /*number*/) { return false; }
+  virtual bool MakeMeshFromMemblock(const Memblock& /*block*/, int32_t /*number*/) { return false; }
 };
 
 // Sound effects and the 3D listener; provided by audio/.

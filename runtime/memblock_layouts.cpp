@@ -32,11 +32,7 @@ uint64_t MeshLayoutSize(uint64_t vertices, uint64_t normals, uint64_t faceWords)
   return kMeshLayoutHeaderBytes + 20 * vertices + 12 * normals + 4 * faceWords;
 }
 
-namespace {
-
-// True when the face data holds `faces` faces within its words, each of at least three corners
-// whose indices lie inside the vertex and normal arrays.
-bool FacesInside(const uint8_t* words, const MeshLayoutHeader& header) {
+bool MeshFacesInside(const uint8_t* words, const MeshLayoutHeader& header) {
   uint64_t at = 0;
   for (uint32_t face = 0; face < header.faces; ++face) {
     if (at >= header.faceWords) return false;
@@ -50,8 +46,6 @@ bool FacesInside(const uint8_t* words, const MeshLayoutHeader& header) {
   return true;
 }
 
-}  // namespace
-
 std::optional<MeshLayoutHeader> CheckMeshLayout(std::span<const uint8_t> bytes) {
   if (bytes.size() < kMeshLayoutHeaderBytes) return std::nullopt;
   const MeshLayoutHeader header{LayoutWord(bytes.data()), LayoutWord(bytes.data() + 8),
@@ -60,7 +54,7 @@ std::optional<MeshLayoutHeader> CheckMeshLayout(std::span<const uint8_t> bytes) 
   if (MeshLayoutSize(header.vertices, header.normals, header.faceWords) > bytes.size()) return std::nullopt;
   const uint8_t* faceData =
       bytes.data() + kMeshLayoutHeaderBytes + 12 * uint64_t{header.vertices} + 12 * uint64_t{header.normals};
-  if (!FacesInside(faceData, header)) return std::nullopt;
+  if (!MeshFacesInside(faceData, header)) return std::nullopt;
   return header;
 }
 

@@ -49,6 +49,12 @@ uint64_t MeshLayoutSize(uint64_t vertices, uint64_t normals, uint64_t faceWords)
 // least 3 corners and every vertex index below V and normal index below N. Nothing otherwise.
 std::optional<MeshLayoutHeader> CheckMeshLayout(std::span<const uint8_t> bytes);
 
+// True when `faceData` (face words as the layout holds them, little-endian) holds `counts.faces`
+// faces within its first `counts.faceWords` words, each of at least 3 corners whose vertex index
+// is below `counts.vertices` and normal index below `counts.normals`. `faceData` holds at least
+// 4 x `counts.faceWords` bytes.
+bool MeshFacesInside(const uint8_t* faceData, const MeshLayoutHeader& counts);
+
 struct SoundLayoutHeader {
   uint32_t bits = 0, rate = 0;
   uint64_t dataBytes = 0;  // the samples after the header (the length field is not trusted)

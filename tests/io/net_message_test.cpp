@@ -195,5 +195,57 @@ TEST(PeerSound, IsCheckedBeforeTheSoundIsMade) {
   FreeNetMessagePayload();
 }
 
+// A 3D engine that records the meshes handed to it.
+class MeshRecorder : public Engine3DServices {
+ public:
+  bool MakeMeshFromMemblock(const Memblock& block, int32_t number) override {
+    ++calls;
+    lastNumber = number;
+    lastSize = block.size;
+    return true;
+  }
+  int32_t calls = 0, lastNumber = 0;
+  uint32_t lastSize = 0;
+};
+
+// A mesh of 3 vertices and normals with one triangle whose last corner names vertex `last`.
+std::vector<uint8_t> Triangle(uint32_t last) {
+  std::vector<uint8_t> bytes(MeshLayoutSize(3, 3, 7), 0);
+  const uint32_t header[8] = {3, 32, 3, 68, 1, 104, 7, 132};
+  for (int i = 0; i < 8; ++i) PutLayoutWord(bytes.data() + 4 * i, header[i]);
+  const uint32_t face[7] = {3, 0, 0, 1, 1, last, 2};
+  for (int i = 0; i < 7; ++i) PutLayoutWord(bytes.data() + 104 + 4 * i, face[i]);
+  return bytes;
+}
+
+// A peer's mesh is taken only when every face lies inside its arrays; else a warning and nothing made.
+TEST(PeerMesh, IsCheckedBeforeTheMeshIsMade) {
+  MeshRecorder recorder;
+  Engine3DServices* saved = Services().engine3d;
+  Services().engine3d = &recorder;
+  ResetRuntimeErrorState();
+  TakeNetMessage(Received(kNetMesh, Triangle(3)));
+  EXPECT_FALSE(ReceiveNetMesh(4, 7000));
+  EXPECT_EQ(recorder.calls, 0);
+  EXPECT_EQ(PendingErrorCode, kErrorMemblockRange);
+  EXPECT_EQ(PendingErrorIsWarning, 1);
+  ResetRuntimeErrorState();
+  std::vector<uint8_t> cut = Triangle(2);
+  cut.resize(cut.size() - 1);  // one byte short of its texture coordinates
+  TakeNetMessage(Received(kNetMesh, cut));
+  EXPECT_FALSE(ReceiveNetMesh(4, 7000));
+  EXPECT_EQ(recorder.calls, 0);
+  ResetRuntimeErrorState();
+  TakeNetMessage(Received(kNetMesh, Triangle(2)));
+  EXPECT_TRUE(ReceiveNetMesh(4, 7000));
+  EXPECT_EQ(recorder.calls, 1);
+  EXPECT_EQ(recorder.lastNumber, 4);
+  EXPECT_EQ(recorder.lastSize, MeshLayoutSize(3, 3, 7));
+  EXPECT_EQ(PendingErrorCode, 0);
+  EXPECT_EQ(MemblockEntry(kTransferMemblock)->data, nullptr);
+  Services().engine3d = saved;
+  FreeNetMessagePayload();
+}
+
 }  // namespace
 }  // namespace qm

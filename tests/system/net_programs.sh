@@ -29,8 +29,8 @@ unshare -n bash -c '
     echo "FAIL: the host ended with $hosted and printed:"; cat "$work/host.out"; exit 1
   fi
   [ "$client" -eq 0 ] || exit 1
-  # What the client received (42, the empty text, and the bitmap made again as a block) is what
-  # the host sent, byte for byte.
+  # What the client received (42, the empty text, and the bitmap and the mesh made again as blocks)
+  # is what the host sent, byte for byte.
   if ! cmp "$work/sent.bin" "$work/got.bin"; then
     echo "FAIL: what the client received differs from what the host sent"; exit 1
   fi
