@@ -11,6 +11,9 @@ bool HasChannels() { return Engine().initialised.load() && Engine().channels != 
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// A software channel whose sample has its data in memory takes its 3D values at once.
+void UpdateSoftware3DAtStart(ChannelRecord& channel);
+
 // The round-robin search of a range for a free channel (see AllocateChannel).
 ChannelRecord* SearchRange(ChannelRange& range, int priority) {
   const int size = range.last - range.first + 1;
@@ -48,7 +51,15 @@ void ApplySampleDefaults(ChannelRecord& channel, SampleRecord& sample) {
   SetChannelVolume(channel.index, sample.defaultVolume);
   SetChannelPan(channel.index, sample.defaultPan);
   const Vector3 still;
-  channel.ops.set3D(channel, &Engine().listenerPosition, &still);
+  channel.ops.set3D(channel, &Engine().software3D.listener.position, &still);
+  UpdateSoftware3DAtStart(channel);
+}
+
+// A software channel whose sample has its data in memory takes its 3D values at once.
+void UpdateSoftware3DAtStart(ChannelRecord& channel) {
+  if (channel.index >= 0 && channel.index < Engine().softwareChannels && channel.sample != nullptr &&
+      channel.sample->data != nullptr)
+    UpdateSoftware3DChannel(channel);
 }
 
 bool IsDriverSample(const SampleRecord* sample) { return sample != nullptr && sample->driverData != 0; }
@@ -161,7 +172,10 @@ int PlaySampleWithAttributes(int channel, SampleRecord* sample, int frequency, i
   if (frequency >= 0) SetChannelFrequency(handle, frequency);
   if (volume >= 0) SetChannelVolume(handle, volume);
   if (pan >= 0) SetChannelPan(handle, pan);
-  if (position != nullptr || velocity != nullptr) SetChannel3DAttributes(handle, position, velocity);
+  if (position != nullptr || velocity != nullptr) {
+    SetChannel3DAttributes(handle, position, velocity);
+    if (ChannelRecord* record = ResolveChannel(handle)) UpdateSoftware3DAtStart(*record);
+  }
   SetChannelPaused(handle, false);
   return handle;
 }

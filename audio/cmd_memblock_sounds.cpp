@@ -22,8 +22,6 @@ namespace qm {
 
 namespace {
 
-constexpr RuntimeErrorCode kErrorSoundNumber = 3001;
-constexpr RuntimeErrorCode kErrorSoundNotLoaded = 3004;
 // What the sound conversions raise when the block cannot be had.
 constexpr RuntimeErrorCode kErrorSoundBlockAllocation = kErrorMemblockMissing;
 

@@ -18,10 +18,7 @@
 namespace qm {
 namespace {
 
-constexpr RuntimeErrorCode kErrorSoundNumber = 3001;
-constexpr RuntimeErrorCode kErrorSoundLoadFailed = 3002;
 constexpr RuntimeErrorCode kErrorSoundInUse = 3003;
-constexpr RuntimeErrorCode kErrorSoundNotLoaded = 3004;
 constexpr RuntimeErrorCode kErrorSoundVolume = 3005;
 constexpr RuntimeErrorCode kErrorSoundSpeed = 3006;
 constexpr RuntimeErrorCode kErrorSoundPan = 3007;
@@ -33,24 +30,6 @@ constexpr RuntimeErrorCode kErrorSpeechUnavailable = 3201;
 constexpr int kMinSpeed = 100, kMaxSpeed = 100000;
 constexpr int kMinPan = -10000, kMaxPan = 10000;
 
-bool ValidNumber(int32_t number) { return number >= 1 && number <= kMaxSoundNumber; }
-
-// The slot of a command's sound: null after raising 3001 or 3004. Without a ready engine an
-// unloaded slot is answered as it is (every act on it does nothing).
-SoundSlot* CheckedSound(int32_t number) {
-  const bool ready = InitialiseSound();
-  if (!ValidNumber(number)) {
-    RaiseRuntimeError(kErrorSoundNumber);
-    return nullptr;
-  }
-  SoundSlot* slot = GetSoundSlot(number);
-  if (!slot->loaded && ready) {
-    RaiseRuntimeError(kErrorSoundNotLoaded);
-    return nullptr;
-  }
-  return slot;
-}
-
 // ---- Loading and deleting ----
 
 Pc LoadCommand(Pc at, bool priorityMark) {
@@ -59,7 +38,7 @@ Pc LoadCommand(Pc at, bool priorityMark) {
   const int32_t number = in.Int();
   if (priorityMark) in.Skip(1);  // the third value: any value sets the mark
   const bool ready = InitialiseSound();
-  if (!ValidNumber(number)) {
+  if (!ValidSoundNumber(number)) {
     RaiseRuntimeError(kErrorSoundNumber);
     return in.Next();
   }
@@ -77,7 +56,7 @@ Pc CmdLoadSoundMarked(Pc at) { return LoadCommand(at, true); }
 Pc CmdDeleteSound(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
-  if (CheckedSound(number) != nullptr) DeleteSound(number);
+  if (CheckedSoundSlot(number) != nullptr) DeleteSound(number);
   return in.Next();
 }
 
@@ -86,7 +65,7 @@ Pc CmdCloneSound(Pc at) {
   const int32_t target = in.Int();
   const int32_t source = in.Int();
   if (!InitialiseSound()) return in.Next();
-  if (!ValidNumber(target) || !ValidNumber(source)) {
+  if (!ValidSoundNumber(target) || !ValidSoundNumber(source)) {
     RaiseRuntimeError(kErrorSoundNumber);
   } else if (target == source) {
     RaiseRuntimeError(kErrorCloneOntoItself);
@@ -111,7 +90,7 @@ Pc CmdStart(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
   in.Skip(extraValues);
-  SoundSlot* slot = CheckedSound(number);
+  SoundSlot* slot = CheckedSoundSlot(number);
   if (slot == nullptr || !slot->loaded) return in.Next();
   if (loop)
     LoopSound(number);
@@ -125,7 +104,7 @@ Pc CmdStart(Pc at) {
 Pc CmdStopSound(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
-  SoundSlot* slot = CheckedSound(number);
+  SoundSlot* slot = CheckedSoundSlot(number);
   if (slot == nullptr || !slot->loaded) return in.Next();
   StopSound(number);
   slot->playing = slot->looping = 0;
@@ -136,7 +115,7 @@ template <bool pause>
 Pc CmdPauseOrResume(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
-  SoundSlot* slot = CheckedSound(number);
+  SoundSlot* slot = CheckedSoundSlot(number);
   if (slot == nullptr || !slot->loaded) return in.Next();
   if (pause)
     PauseSound(number);
@@ -164,7 +143,7 @@ Pc CmdSetting(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
   const int32_t value = in.Int();
-  SoundSlot* slot = CheckedSound(number);
+  SoundSlot* slot = CheckedSoundSlot(number);
   if (slot == nullptr) return in.Next();
   if (value < setting.low || value > setting.high) {
     RaiseRuntimeError(setting.rangeError);
@@ -183,7 +162,7 @@ Pc CmdSoundExist(Pc at) {
   int32_t& result = in.Int();
   const int32_t number = in.Int();
   const bool ready = InitialiseSound();
-  if (!ValidNumber(number)) {
+  if (!ValidSoundNumber(number)) {
     RaiseRuntimeError(kErrorSoundNumber);
     return in.Next();
   }
@@ -208,7 +187,7 @@ Pc CmdQuery(Pc at) {
   Operands in(at);
   int32_t& result = in.Int();
   const int32_t number = in.Int();
-  if (SoundSlot* slot = CheckedSound(number)) result = Answer(number, *slot);
+  if (SoundSlot* slot = CheckedSoundSlot(number)) result = Answer(number, *slot);
   return in.Next();
 }
 
@@ -226,7 +205,7 @@ Pc CmdSayToSound(Pc at) {
   in.Skip(1);
   const int32_t number = in.Int();
   const bool ready = InitialiseSound();
-  if (!ValidNumber(number))
+  if (!ValidSoundNumber(number))
     RaiseRuntimeError(kErrorSoundNumber);
   else if (GetSoundSlot(number)->loaded && ready)
     RaiseRuntimeError(kErrorSoundInUse);
@@ -277,6 +256,22 @@ constexpr CommandRegistration kSoundCommands[] = {
 };
 
 }  // namespace
+
+bool ValidSoundNumber(int32_t number) { return number >= 1 && number <= kMaxSoundNumber; }
+
+SoundSlot* CheckedSoundSlot(int32_t number) {
+  const bool ready = InitialiseSound();
+  if (!ValidSoundNumber(number)) {
+    RaiseRuntimeError(kErrorSoundNumber);
+    return nullptr;
+  }
+  SoundSlot* slot = GetSoundSlot(number);
+  if (!slot->loaded && ready) {
+    RaiseRuntimeError(kErrorSoundNotLoaded);
+    return nullptr;
+  }
+  return slot;
+}
 
 constinit const CommandFamily kSoundCommandFamily{kSoundCommands};
 

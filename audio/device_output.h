@@ -1,6 +1,7 @@
-// The DirectSound-type output driver (output type 2) as built here: the engine's output buffer
-// is the ring of a device of the platform layer (SDL2 audio or the WAV file sink). It offers no
-// hardware channels and no EAX, and records nothing yet.
+// The device output drivers as built here: the engine's output buffer is the ring of a device of
+// the platform layer (SDL2 audio or the WAV file sink). Output type 2 (the DirectSound type) and
+// output type 1 (the waveOut type) offer no hardware channels; both record through the capture of
+// capture_driver.h.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,7 +15,10 @@ class AudioDevice;
 namespace qm::audio {
 
 OutputDriverTable& DeviceDriverTable();
-// Makes the table the one output type 2 selects.
+// The waveOut type: a 200 ms buffer when none is set, a play position that keeps growing, the
+// buffer's lock taken modulo its size, error 4 for a device in use and 3 for none.
+OutputDriverTable& WaveOutDriverTable();
+// Makes the tables the ones output types 2 and 1 select.
 void InstallDeviceDriver();
 
 // The device the next start opens: a QUILLMOOR_AUDIO-style choice ("sdl", "file:PATH", "none";

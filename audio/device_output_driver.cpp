@@ -1,10 +1,13 @@
-// Output type 2 over the platform's sound device: slots 0-5, the EAX slots 12-16 as for a device
-// without EAX, and the capture slots as for a system without a capture device.
+// The two device drivers over the platform's sound device. Output type 2 (the DirectSound type):
+// slots 0-5, the EAX slots 12-16 as for a device without EAX. Output type 1 (the waveOut type):
+// slots 0-5 with a position that keeps growing and a lock taken modulo the buffer, the EAX values
+// kept and answered back. Both record through the capture of capture_driver.h.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "audio/capture_driver.h"
 #include "audio/device_output.h"
 #include "audio/software_mixer.h"
 #include "audio/sound_engine.h"
@@ -41,6 +44,12 @@ void NoteBlockMixed(int frames) {
   state.device->PublishMixed(mixed);
 }
 
+// The buffer lengths (stored doubled, as SetBufferSizeMs stores them) an unset length settles on.
+constexpr int kDirectSoundDefaultBufferMs = 2 * 50;
+constexpr int kWaveOutDefaultBufferMs = 2 * 200;
+// The waveOut type lists at most this many devices.
+constexpr std::size_t kMaxWaveOutDevices = 255;
+
 void EnumerateDevices() {
   DeviceState& state = State();
   if (state.device)
@@ -49,22 +58,31 @@ void EnumerateDevices() {
     OutputDriverNames().assign(1, "Default output");
 }
 
+void EnumerateWaveOutDevices() {
+  EnumerateDevices();
+  if (OutputDriverNames().size() > kMaxWaveOutDevices) OutputDriverNames().resize(kMaxWaveOutDevices);
+}
+
 // The ring holds the mix buffer: the buffer length the start will settle on.
-int RingFrames(int mixRate) {
-  const int bufferMs = Engine().bufferMs == -1 ? 100 : Engine().bufferMs;
+int RingFrames(int mixRate, int defaultBufferMs) {
+  const int bufferMs = Engine().bufferMs == -1 ? defaultBufferMs : Engine().bufferMs;
   return MixBufferFrames(mixRate, bufferMs);
 }
 
-bool InitDevice(int mixRate) {
+// Opens the chosen device; false with the engine's error: 4 for a device another user holds when
+// the driver tells busy apart, else 3.
+bool OpenDevice(int mixRate, int defaultBufferMs, bool busyIsItsOwnError) {
   DeviceState& state = State();
   state.device.reset();
   const std::string choice = DeviceChoice();
-  platform::audio::AudioFormat format{mixRate, RingFrames(mixRate), state.clockedChoice};
+  platform::audio::AudioFormat format{mixRate, RingFrames(mixRate, defaultBufferMs), state.clockedChoice};
   std::string error;
-  state.device = platform::audio::OpenAudioDevice(choice, format, error);
+  platform::audio::AudioOpenFailure failure = platform::audio::AudioOpenFailure::kFailed;
+  state.device = platform::audio::OpenAudioDevice(choice, format, error, failure);
   if (!state.device) {
     if (choice != "none") std::fprintf(stderr, "quillmoor: no sound output: %s\n", error.c_str());
-    return SoundFail(kSoundDriverInit);
+    const bool busy = busyIsItsOwnError && failure == platform::audio::AudioOpenFailure::kBusy;
+    return SoundFail(busy ? kSoundDeviceBusy : kSoundDriverInit);
   }
   state.clocked = state.clockedChoice && choice.rfind("file:", 0) == 0;
   OutputDriverNames() = state.device->DeviceNames();
@@ -79,6 +97,9 @@ bool InitDevice(int mixRate) {
   return true;
 }
 
+bool InitDevice(int mixRate) { return OpenDevice(mixRate, kDirectSoundDefaultBufferMs, false); }
+bool InitWaveOut(int mixRate) { return OpenDevice(mixRate, kWaveOutDefaultBufferMs, true); }
+
 void CloseDevice() {
   DeviceState& state = State();
   SetBlockMixedHook(nullptr);
@@ -86,6 +107,7 @@ void CloseDevice() {
   state.device.reset();
   state.clocked = false;
   DeviceDriverTable().hardwareUsable = 0;
+  WaveOutDriverTable().hardwareUsable = 0;
 }
 
 // The output buffer sample: the device's ring.
@@ -104,14 +126,36 @@ bool RingLock(SampleRecord&, int offset, int length, void** first, void** second
               int* secondLength) {
   auto* device = State().device.get();
   if (device == nullptr) return SoundFail(kSoundOutOfMemory);
-  return device->Lock(offset, length, first, firstLength, second, secondLength);
+  void* parts[2] = {nullptr, nullptr};
+  int lengths[2] = {0, 0};
+  const bool locked = device->Lock(offset, length, &parts[0], &lengths[0], &parts[1], &lengths[1]);
+  if (first) *first = parts[0];
+  if (second) *second = parts[1];
+  if (firstLength) *firstLength = lengths[0];
+  if (secondLength) *secondLength = lengths[1];
+  return locked;
 }
 bool RingUnlock(SampleRecord&, void*, void*, int, int) { return true; }
+
+// The waveOut type's lock takes any offset modulo the buffer.
+bool WaveOutRingLock(SampleRecord& sample, int offset, int length, void** first, void** second,
+                     int* firstLength, int* secondLength) {
+  auto* device = State().device.get();
+  if (device == nullptr) return SoundFail(kSoundOutOfMemory);
+  const int size = device->Format().ringFrames * 4;
+  if (offset < 0 || length < 0 || size <= 0) return SoundFail(kSoundInvalidArgument);
+  return RingLock(sample, offset % size, length, first, second, firstLength, secondLength);
+}
 
 void SetSampleSet(SampleRecord& sample) {
   static const SampleOperations ring{RingAlloc, RingFree, RingUpload, RingLock, RingUnlock};
   // Only the output buffer lives on the device; without hardware voices every other sample is
   // the software mixer's.
+  sample.ops = sample.stream ? ring : SoftwareSampleOperations();
+}
+
+void SetWaveOutSampleSet(SampleRecord& sample) {
+  static const SampleOperations ring{RingAlloc, RingFree, RingUpload, WaveOutRingLock, RingUnlock};
   sample.ops = sample.stream ? ring : SoftwareSampleOperations();
 }
 
@@ -137,6 +181,20 @@ void SetChannelSet(ChannelRecord& channel) {
                                   No3D,         NoGet3D,     NoReverbMix};
 }
 
+// The waveOut type's output channel: frames played since the device opened (0 without a sample),
+// never reported as playing; its 3D and reverb operations accept anything.
+bool NotPlaying(ChannelRecord&) { return false; }
+int64_t WaveOutPosition(ChannelRecord& channel) { return channel.sample ? DevicePosition(channel) : 0; }
+bool Accept3D(ChannelRecord&, const Vector3*, const Vector3*) { return true; }
+bool AcceptGet3D(ChannelRecord&, Vector3*, Vector3*) { return true; }
+bool AcceptMix(ChannelRecord&, float) { return true; }
+
+void SetWaveOutChannelSet(ChannelRecord& channel) {
+  channel.ops = ChannelOperations{AcceptSample, AcceptStart, Accept,          AcceptValue, AcceptValue,
+                                  AcceptValue,  AcceptPause, WaveOutPosition, NoAmplitude, NotPlaying,
+                                  Accept3D,     AcceptGet3D, AcceptMix};
+}
+
 void NoCaps(uint32_t& caps, int) { caps = 0; }
 bool NoEax() { return false; }
 bool NoEaxReverb(int32_t, float, float, float) { return SoundFail(kSoundNoEax); }
@@ -158,7 +216,21 @@ OutputDriverTable MakeDeviceTable() {
   table.setEax2Listener = NoEax2;
   table.getEaxReverb = NoGetEaxReverb;
   table.getEax2Listener = NoGetEax2;
-  FillNoSoundRecordEntries(table);
+  FillDeviceRecordEntries(table);
+  return table;
+}
+
+OutputDriverTable MakeWaveOutTable() {
+  OutputDriverTable table{};
+  table.enumerateOutputDrivers = EnumerateWaveOutDevices;
+  table.initDriver = InitWaveOut;
+  table.closeDriver = CloseDevice;
+  table.setSampleOperations = SetWaveOutSampleSet;
+  table.setChannelOperations = SetWaveOutChannelSet;
+  table.getDriverCaps = NoCaps;
+  FillSharedDriverEntries(table);
+  FillStoredEaxEntries(table);
+  FillDeviceRecordEntries(table);
   return table;
 }
 
@@ -169,7 +241,15 @@ OutputDriverTable& DeviceDriverTable() {
   return table;
 }
 
-void InstallDeviceDriver() { InstallDeviceDriverTable(kOutputDirectSound, &DeviceDriverTable()); }
+OutputDriverTable& WaveOutDriverTable() {
+  static OutputDriverTable table = MakeWaveOutTable();
+  return table;
+}
+
+void InstallDeviceDriver() {
+  InstallDeviceDriverTable(kOutputDirectSound, &DeviceDriverTable());
+  InstallDeviceDriverTable(kOutputWaveOut, &WaveOutDriverTable());
+}
 
 void SetOutputDeviceChoice(const std::string& choice, bool clocked) {
   State().choice = choice;

@@ -99,7 +99,7 @@ bool PlayingSoftware(ChannelRecord& channel) { return channel.sample != nullptr;
 
 bool Set3DSoftware(ChannelRecord& channel, const Vector3* position, const Vector3* velocity) {
   if (position) channel.position3D = *position;
-  if (velocity) channel.velocity3D = *velocity;
+  channel.velocity3D = velocity ? *velocity : Vector3{};  // no velocity: standing still
   return true;
 }
 

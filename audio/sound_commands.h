@@ -10,6 +10,26 @@ namespace qm {
 // speech commands.
 extern const CommandFamily kSoundCommandFamily;
 
+// LOAD 3DSOUND, POSITION SOUND, the listener, SET EAX and the 3D queries (cmd_sounds_3d.cpp).
+extern const CommandFamily kSound3DCommandFamily;
+
+// RECORD SOUND, STOP RECORDING SOUND and SAVE SOUND (cmd_sound_recording.cpp).
+extern const CommandFamily kSoundRecordingCommandFamily;
+
+// The sound commands' errors.
+inline constexpr int32_t kErrorSoundNumber = 3001;
+inline constexpr int32_t kErrorSoundLoadFailed = 3002;
+inline constexpr int32_t kErrorSoundNotLoaded = 3004;
+inline constexpr int32_t kErrorSoundSaveFailed = 3008;
+
+struct SoundSlot;
+// A command's sound number: 1 to 1025.
+bool ValidSoundNumber(int32_t number);
+// Starts the engine (the run's first use of sound does), then the slot of a command's sound:
+// null after raising 3001 or 3004 (3004 only while the engine is ready; without one an unloaded
+// slot is answered as it is and every act on it does nothing).
+SoundSlot* CheckedSoundSlot(int32_t number);
+
 // MAKE MEMBLOCK FROM SOUND and MAKE SOUND FROM MEMBLOCK (cmd_memblock_sounds.cpp).
 extern const CommandFamily kMemblockSoundFamily;
 

@@ -17,6 +17,7 @@
 #include "audio/engine_constants.h"
 #include "audio/output_driver.h"
 #include "audio/sample.h"
+#include "audio/software_3d.h"
 #include "audio/song_interface.h"
 
 namespace qm::audio {
@@ -58,7 +59,7 @@ struct SoundEngine {
   ChannelRange softwareRange, hardwareRange;
   ChannelList effectsChannels;  // the effects unit's list: software channels playing effects
   SongList playingSongs;
-  Vector3 listenerPosition;  // the software 3D listener's position, given to newly attached channels
+  Software3D software3D;  // the listener and factors; its position is given to newly attached channels
 
   std::vector<std::string> outputDriverNames, recordDriverNames;
 };

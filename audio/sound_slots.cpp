@@ -6,6 +6,7 @@
 
 #include "audio/channel.h"
 #include "audio/sound_engine.h"
+#include "audio/sound_recording.h"
 
 namespace qm {
 namespace {
@@ -156,7 +157,9 @@ void DeleteSound(int number) {
   GiveUpSample(*slot);
 }
 
+// A recording still running stops first, and its sample goes with the sounds.
 void DeleteAllSounds() {
+  AbandonRecording();
   for (int n = 0; n < kSoundSlotCount; ++n) StopSound(n);
   for (int n = 0; n < kSoundSlotCount; ++n) DeleteSound(n);
 }
@@ -251,8 +254,9 @@ bool SoundFromBytes(const uint8_t* bytes, std::size_t byteCount, int bits, int f
   if (slot == nullptr || bytes == nullptr || (bits != 8 && bits != 16)) return false;
   const std::size_t frames = byteCount / static_cast<std::size_t>(bits / 8);
   if (frames == 0 || frames > 0x7fffffff) return false;
+  // A plain (2D) sound, as LOAD SOUND makes: the software 3D leaves its pan and volume alone.
   const uint32_t mode =
-      bits == 8 ? (audio::kSample8Bits | audio::kSampleMono) : (audio::kSample16Bits | audio::kSampleMono);
+      audio::kSampleSoftware | audio::kSampleMono | (bits == 8 ? audio::kSample8Bits : audio::kSample16Bits);
   audio::SampleRecord* sample =
       audio::AllocSample(audio::kFirstFreeSlot, static_cast<int>(frames), mode, frequency, 255, 128, 0);
   if (sample == nullptr) return false;

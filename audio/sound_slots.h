@@ -49,6 +49,7 @@ void ResetSoundSettings(int number);
 bool LoadSound(int number, const std::string& path, bool priorityMark);
 bool CloneSound(int target, int source);
 void DeleteSound(int number);
+// Also stops a recording in progress and frees its sample (the run's end).
 void DeleteAllSounds();
 void StopSound(int number);
 bool PlaySoundOnce(int number);

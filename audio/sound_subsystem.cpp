@@ -2,9 +2,11 @@
 #include "audio/sound_subsystem.h"
 
 #include "audio/animation_sound_output.h"
+#include "audio/capture_driver.h"
 #include "audio/device_output.h"
 #include "audio/sound_commands.h"
 #include "audio/sound_engine.h"
+#include "audio/sound_listener.h"
 #include "audio/sound_slots.h"
 #include "audio/sound_system.h"
 #include "platform/clock.h"
@@ -37,12 +39,16 @@ void AdvanceClockedOutputToNow() {
   const uint32_t elapsed = now - start.lastAdvanceMs;
   start.lastAdvanceMs = now;
   const auto frames = static_cast<uint64_t>(elapsed) * kProgramMixRate / 1000;
-  audio::AdvanceClockedOutput(static_cast<int>(frames > 0x7fffffff ? 0x7fffffff : frames));
+  const int clamped = static_cast<int>(frames > 0x7fffffff ? 0x7fffffff : frames);
+  audio::AdvanceClockedCapture(clamped);
+  audio::AdvanceClockedOutput(clamped);
 }
 
 class EngineSoundServices : public SoundServices {
  public:
   void UpdateSound() override { AdvanceClockedOutputToNow(); }
+  void Update3DSound() override { qm::Update3DSound(); }
+  void ResetSound3D() override { qm::ResetSound3D(); }
   void DeleteAllSounds() override { qm::DeleteAllSounds(); }
   void PauseAllSounds() override { qm::PauseAllSounds(); }
   void ResumeAllSounds() override { qm::ResumeAllSounds(); }
@@ -59,13 +65,20 @@ class EngineSoundServices : public SoundServices {
 
 EngineSoundServices gSoundServices;
 
-constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily, &kMemblockSoundFamily};
+constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily, &kSound3DCommandFamily,
+                                                   &kSoundRecordingCommandFamily, &kMemblockSoundFamily};
+
+// The run's start: no sounds, and the listener's remembered values all zero.
+void ClearSoundRunTables() {
+  ClearSoundTables();
+  ClearListenerState();
+}
 
 constexpr Subsystem SoundSubsystem() {
   Subsystem sound;
   sound.name = "sound";
   sound.families = kSoundFamilies;
-  sound.resetTables = ClearSoundTables;
+  sound.resetTables = ClearSoundRunTables;
   sound.systemEnd = CloseSound;
   sound.services.sound = &gSoundServices;
   sound.services.animationSound = &audio::gEngineAnimationSound;
@@ -84,6 +97,7 @@ bool InitialiseSound() {
   audio::SetBufferSizeMs(kProgramBufferMs);
   start.ready = audio::InitSoundSystem(kProgramMixRate, kProgramSoftwareChannels, 0);
   start.lastAdvanceMs = platform::TimeMs();
+  if (start.ready) ResetSound3D();
   return start.ready;
 }
 

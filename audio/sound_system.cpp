@@ -3,7 +3,9 @@
 
 #include "audio/engine_threads.h"
 #include "audio/mpeg/mpeg_decoder.h"
+#include "audio/recording.h"
 #include "audio/software_mixer.h"
+#include "audio/sound_3d.h"
 #include "audio/sound_engine.h"
 
 namespace qm::audio {
@@ -209,6 +211,7 @@ bool InitSoundSystem(int mixRate, int softwareChannels, uint32_t flags) {
   engine.emulatedOutput = false;
   engine.outputClocked = false;
   if (!engine.driver->initDriver(mixRate)) return false;
+  ResetSoftware3D();
   SettleChannelsAndBuffer();
   if (!SetupSoftwareMixer(mixRate)) return false;
   if (!OpenEngineTables(mixRate, softwareChannels, engine.hardwareChannels)) return FailInit();
@@ -218,6 +221,7 @@ bool InitSoundSystem(int mixRate, int softwareChannels, uint32_t flags) {
   SetChannelReserved(kOutputChannel, true);
   RetuneSongs();
   if (!engine.outputClocked) StartMixerThread();
+  Update3DChannels();
   return true;
 }
 
@@ -228,6 +232,8 @@ void CloseSoundSystem() {
     engine.driverNamesListed = false;
     engine.bufferMs = -1;
   }
+  // A recording ends before the driver it reads from goes.
+  StopRecording();
   if (engine.channels) StopChannel(kAllChannels);
   StopSoftwareMixer();
   if (engine.channels) StopChannel(kOutputChannel);

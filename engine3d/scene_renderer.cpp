@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "display/device_3d.h"
 #include "display/display_entity.h"
@@ -157,16 +159,37 @@ void CullObjects() {
   });
 }
 
+// Per texture, the entities with meshes of it in the order of the used list: the opaque pass visits
+// only those, where walking every entity for every texture would cost textures x entities.
+struct TextureUsers {
+  std::unordered_map<int32_t, std::vector<int32_t>> entities;
+  std::vector<int32_t> scratch;
+  void Clear() {
+    for (auto& [texture, list] : entities) list.clear();
+  }
+  void Add(int32_t entity, const ObjectModel& model) {
+    scratch.clear();
+    model.AppendMeshTextures(scratch);
+    std::sort(scratch.begin(), scratch.end());
+    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    for (const int32_t texture : scratch) entities[texture].push_back(entity);
+  }
+};
+TextureUsers gTextureUsers;
+
 // Steps 3-5: the frame's batches, one per texture, sorted by depth (equal keys keep their order).
 void CollectBatches() {
   TextureBatchList& batches = Engine3DMarks.textureBatches;
   batches.Free();
+  gTextureUsers.Clear();
   DisplayEntityTable.ForEachUsed([&](int32_t e) {
     DisplayEntity& entity = DisplayEntityTable[e];
     entity.drawnThisPass = 0;
     if (!Is3DObject(entity) || ObjectTable[entity.objectIndex].model == nullptr) return;
     entity.drawnThisPass = 1;
-    ObjectTable[entity.objectIndex].model->AddToTextureBatches(batches, entity.depthKey);
+    const ObjectModel& model = *ObjectTable[entity.objectIndex].model;
+    model.AddToTextureBatches(batches, entity.depthKey);
+    gTextureUsers.Add(e, model);
   });
   for (TextureBatchNode* pass = batches.Head(); pass != nullptr; pass = pass->next) {
     for (TextureBatchNode* node = batches.Head(); node != nullptr && node->next != nullptr;
@@ -401,12 +424,12 @@ void Render3DScene() {
   for (const TextureBatchNode* batch = Engine3DMarks.textureBatches.Head(); batch != nullptr;
        batch = batch->next) {
     SetCurrentTexture(batch->textureIndex);
-    DisplayEntityTable.ForEachUsed([&](int32_t e) {
+    for (const int32_t e : gTextureUsers.entities[batch->textureIndex]) {
       const DisplayEntity& entity = DisplayEntityTable[e];
       if (Drawable(entity) && entity.ghost != 1 && entity.zDepthOff != 1) {
         DrawEntity(*device, entity, batch->textureIndex, false);
       }
-    });
+    }
   }
   DrawInDepthOrder(*device, MarkEntities([](const DisplayEntity& e) {
     return Drawable(e) && e.ghost == 1 && e.zDepthOff != 1;

@@ -256,4 +256,8 @@ void ObjectModel::AddToTextureBatches(TextureBatchList& batches, double depth) c
   for (MeshNode* node : AllMeshes(root_)) batches.Enter(node->textureIndex, depth);
 }
 
+void ObjectModel::AppendMeshTextures(std::vector<int32_t>& out) const {
+  for (MeshNode* node : AllMeshes(root_)) out.push_back(node->textureIndex);
+}
+
 }  // namespace qm

@@ -123,6 +123,8 @@ class ObjectModel {
 
   // Every mesh node (visible or not) enters its texture into the batch list at `depth`.
   void AddToTextureBatches(TextureBatchList& batches, double depth) const;
+  // The texture of every mesh node (visible or not), appended in the order the batches meet them.
+  void AppendMeshTextures(std::vector<int32_t>& out) const;
   // Draws the visible meshes (filter -1: each with its own texture; else only the meshes of that
   // texture), each frame composing local x parent on the device's world transform, the root's
   // pivot applied; the world transform is as it was afterwards.

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/audio/audio_device.h"
@@ -33,6 +35,34 @@ std::vector<uint8_t> WavHeader(int rate, uint64_t dataBytes) {
   std::memcpy(&header[36], "data", 4);
   PutLittle(&header[40], data, 4);
   return header;
+}
+
+// The files open sinks of this process are writing: a second sink on one of them finds the
+// device busy, as a second user of a sound card does.
+struct OpenSinkFiles {
+  std::mutex lock;
+  std::set<std::string> paths;
+};
+OpenSinkFiles& OpenFiles() {
+  static OpenSinkFiles files;
+  return files;
+}
+
+std::string SinkKey(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ignored);
+  return full.empty() ? path : full.string();
+}
+
+// Claims the file for one sink; false when another sink holds it.
+bool ClaimSinkFile(const std::string& path) {
+  std::scoped_lock lock(OpenFiles().lock);
+  return OpenFiles().paths.insert(SinkKey(path)).second;
+}
+
+void ReleaseSinkFile(const std::string& path) {
+  std::scoped_lock lock(OpenFiles().lock);
+  OpenFiles().paths.erase(SinkKey(path));
 }
 
 // The sink in real time: a thread plays into the file as many frames as the monotonic clock says
@@ -84,20 +114,28 @@ class RealTimeWavFileSink : public WavFileSink {
 };
 
 std::unique_ptr<AudioDevice> OpenFileSink(const std::string& path, const AudioFormat& format,
-                                          std::string& error) {
+                                          std::string& error, AudioOpenFailure& failure) {
+  failure = AudioOpenFailure::kFailed;
   if (path.empty()) {
     error = "file: needs a path";
+    return nullptr;
+  }
+  if (!ClaimSinkFile(path)) {
+    error = path + ": another output is writing it";
+    failure = AudioOpenFailure::kBusy;
     return nullptr;
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = path + ": " + std::strerror(errno);
+    ReleaseSinkFile(path);
     return nullptr;
   }
   const std::vector<uint8_t> header = WavHeader(format.rate, 0);
   if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
     error = path + ": " + std::strerror(errno);
     std::fclose(file);
+    ReleaseSinkFile(path);
     return nullptr;
   }
   if (format.clocked) return std::make_unique<WavFileSink>(format, file, path);
@@ -127,12 +165,13 @@ bool WavFileSink::Close() {
             std::fwrite(header.data(), 1, header.size(), file_) == header.size();
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
+  ReleaseSinkFile(path_);
   return ok;
 }
 
 std::unique_ptr<AudioDevice> OpenWavFileSink(const std::string& path, const AudioFormat& format,
-                                             std::string& error) {
-  return OpenFileSink(path, format, error);
+                                             std::string& error, AudioOpenFailure& failure) {
+  return OpenFileSink(path, format, error, failure);
 }
 
 }  // namespace qm::platform::audio

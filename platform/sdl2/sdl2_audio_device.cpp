@@ -1,5 +1,7 @@
 // The SDL2 audio backend: the device ring played by SDL's audio callback, 16-bit stereo at the
 // mix rate with a period of at most 512 frames. SDL is loaded when the device opens.
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,62 @@ namespace {
 
 constexpr int kPeriodFrames = 512;
 
+// The systems below SDL report a device another program holds as busy ("Device or resource
+// busy"); SDL passes their text on.
+bool SaysBusy(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text.find("busy") != std::string::npos;
+}
+
+// Loads SDL and starts its audio; false with the reason.
+bool StartSdlAudio(std::string& error) {
+  if (!LoadSdl(error)) return false;
+  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("SDL audio: ") + Sdl().GetError();
+    return false;
+  }
+  return true;
+}
+
+// SDL's default capture device: SDL's thread hands over what it recorded, converted to the
+// format asked for, and the capture writes it round its ring.
+class SdlCaptureDevice : public CaptureDevice {
+ public:
+  explicit SdlCaptureDevice(const CaptureFormat& format) : CaptureDevice(format) {}
+  ~SdlCaptureDevice() override {
+    if (id_ != 0) Sdl().CloseAudioDevice(id_);
+  }
+
+  bool Open(std::string& error) {
+    SDL_AudioSpec wanted{};
+    wanted.freq = Format().rate;
+    wanted.format = Format().bits == 16 ? AUDIO_S16LSB : AUDIO_S8;
+    wanted.channels = static_cast<Uint8>(Format().channels == 2 ? 2 : 1);
+    wanted.samples = kPeriodFrames;
+    wanted.callback = Record;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    id_ = Sdl().OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
+    if (id_ == 0) error = std::string("SDL capture: ") + Sdl().GetError();
+    return id_ != 0;
+  }
+
+  bool Start() override {
+    Sdl().PauseAudioDevice(id_, 0);
+    return true;
+  }
+  void Stop() override { Sdl().PauseAudioDevice(id_, 1); }
+
+ private:
+  static void Record(void* self, Uint8* stream, int bytes) {
+    auto* capture = static_cast<SdlCaptureDevice*>(self);
+    capture->Produce(stream, bytes / capture->Format().FrameBytes());
+  }
+
+  SDL_AudioDeviceID id_ = 0;
+};
+
 class SdlAudioDevice : public AudioDevice {
  public:
   explicit SdlAudioDevice(const AudioFormat& format) : AudioDevice(format) {}
@@ -20,7 +78,7 @@ class SdlAudioDevice : public AudioDevice {
   }
 
   // Opens the default output; false with SDL's reason.
-  bool Open(std::string& error) {
+  bool Open(std::string& error, AudioOpenFailure& failure) {
     SDL_AudioSpec wanted{};
     wanted.freq = Format().rate;
     wanted.format = AUDIO_S16LSB;
@@ -30,7 +88,10 @@ class SdlAudioDevice : public AudioDevice {
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     id_ = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (id_ == 0) error = std::string("SDL audio: ") + Sdl().GetError();
+    if (id_ == 0) {
+      error = std::string("SDL audio: ") + Sdl().GetError();
+      failure = SaysBusy(error) ? AudioOpenFailure::kBusy : AudioOpenFailure::kFailed;
+    }
     return id_ != 0;
   }
 
@@ -61,15 +122,30 @@ class SdlAudioDevice : public AudioDevice {
 }  // namespace
 
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice(const std::string&, const AudioFormat& format,
-                                                std::string& error) {
-  if (!LoadSdl(error)) return nullptr;
-  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("SDL audio: ") + Sdl().GetError();
-    return nullptr;
-  }
+                                                std::string& error, AudioOpenFailure& failure) {
+  failure = AudioOpenFailure::kNoDevice;
+  if (!StartSdlAudio(error)) return nullptr;
   auto device = std::make_unique<SdlAudioDevice>(format);
+  if (!device->Open(error, failure)) return nullptr;
+  return device;
+}
+
+std::unique_ptr<CaptureDevice> OpenSdlCaptureDevice(const CaptureFormat& format, std::string& error) {
+  if (!StartSdlAudio(error)) return nullptr;
+  auto device = std::make_unique<SdlCaptureDevice>(format);
   if (!device->Open(error)) return nullptr;
   return device;
+}
+
+std::vector<std::string> SdlCaptureDeviceNames() {
+  std::string error;
+  if (!StartSdlAudio(error)) return {};
+  std::vector<std::string> names;
+  const int count = Sdl().GetNumAudioDevices(1);
+  for (int i = 0; i < count; ++i)
+    if (const char* name = Sdl().GetAudioDeviceName(i, 1)) names.emplace_back(name);
+  if (names.empty()) names.emplace_back("Default input");
+  return names;
 }
 
 }  // namespace qm::platform::audio

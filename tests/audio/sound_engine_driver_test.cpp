@@ -3,6 +3,7 @@
 // reserved slots.
 #include <gtest/gtest.h>
 
+#include "audio/device_output.h"
 #include "audio/output_driver.h"
 #include "tests/audio/sound_engine_fixture.h"
 
@@ -16,7 +17,17 @@ TEST(OutputDriverChoiceTest, OutputTypesChooseTheirTables) {
     EXPECT_EQ(&DriverTableForOutputType(type), &NoSoundDriverTable()) << type;
   EXPECT_EQ(&DriverTableForOutputType(kOutputReserved), &ReservedDriverTable());
   // The device drivers take types 1 and 2 once they are built in.
-  EXPECT_EQ(&DriverTableForOutputType(kOutputWaveOut), &NoSoundDriverTable());
+  InstallDeviceDriver();
+  EXPECT_EQ(&DriverTableForOutputType(kOutputWaveOut), &WaveOutDriverTable());
+  EXPECT_EQ(&DriverTableForOutputType(kOutputDirectSound), &DeviceDriverTable());
+}
+
+TEST(OutputDriverChoiceTest, DeviceTablesFillEverySlot) {
+  for (const OutputDriverTable* table : {&DeviceDriverTable(), &WaveOutDriverTable()}) {
+    const auto* slots = reinterpret_cast<void* const*>(table);
+    for (int slot = 1; slot <= kOutputDriverSlots; ++slot)
+      EXPECT_NE(slots[slot], nullptr) << "slot " << slot - 1;
+  }
 }
 
 TEST(OutputDriverChoiceTest, ReservedTableCannotStartAndFillsEverySlot) {

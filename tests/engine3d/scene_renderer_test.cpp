@@ -176,6 +176,20 @@ TEST_F(SceneRendererTest, TheStateCacheSendsEachStateOncePerChange) {
   EXPECT_LE(device_->Calls().renderStates, forOne + 2);
 }
 
+TEST_F(SceneRendererTest, OpaqueObjectsAreDrawnTextureByTextureNearestBatchFirst) {
+  // Three objects over two colour textures: each texture is set once, the batch of the nearer
+  // objects first, and within a batch the objects go in the order they were made.
+  const int32_t red = GetSharedColourTexture(0xFF0000), blue = GetSharedColourTexture(0x0000FF);
+  const int32_t first = CubeAt(-4, 0, 50), second = CubeAt(0, 0, 20), third = CubeAt(4, 0, 60);
+  ObjectTable[first].model->SetLimbTexture(0, blue);
+  ObjectTable[second].model->SetLimbTexture(0, red);
+  ObjectTable[third].model->SetLimbTexture(0, blue);
+  device_->ResetCalls();
+  Render3DScene();
+  EXPECT_EQ(device_->Calls().textures, 2u);
+  EXPECT_EQ(DrawnDepths(), (std::vector<float>{20, 50, 60}));
+}
+
 TEST_F(SceneRendererTest, LockedObjectsAreDrawnLastFarthestFirstAndNeverAtZeroOrBehind) {
   const auto lock = [](DisplayEntity& e) { e.lockedToScreen = 1; };
   CubeAt(0, 0, 5, lock);

@@ -35,11 +35,22 @@ TEST(AudioExpectations, ReadsEveryForm) {
   EXPECT_FALSE(e.audio.Hears());
 }
 
+// A capture file steps the clock even without audio lines; with AUDIO NONE there is no capture.
+TEST(AudioExpectations, ACaptureFileStepsTheRun) {
+  const Expectations e = ReadExpectations("REM AUDIO CAPTURE \"in.wav\"\n");
+  EXPECT_TRUE(e.problems.empty());
+  EXPECT_EQ(e.audio.capture, "in.wav");
+  EXPECT_FALSE(e.audio.Hears());
+  EXPECT_TRUE(e.audio.Stepped());
+  EXPECT_FALSE(ReadExpectations("REM AUDIO CAPTURE \"in.wav\"\nREM AUDIO NONE\n").audio.Stepped());
+}
+
 TEST(AudioExpectations, RefusesWhatItCannotRead) {
   for (const char* line :
        {"REM EXPECT AUDIO LOUD", "REM EXPECT AUDIO 5..2 = 1,1", "REM EXPECT AUDIO 1 = 40000,0",
         "REM EXPECT AUDIO PEAK = 1", "REM EXPECT AUDIO MATCHES ref.wav", "REM EXPECT AUDIO SILENT WITHIN -1",
-        "REM AUDIO LOUD", "REM EXPECT AUDIO ONSET = 5 x"}) {
+        "REM AUDIO LOUD", "REM EXPECT AUDIO ONSET = 5 x", "REM AUDIO CAPTURE in.wav",
+        "REM AUDIO CAPTURE \"in.wav\" now"}) {
     const Expectations e = ReadExpectations(line);
     EXPECT_EQ(e.problems.size(), 1u) << line;
     EXPECT_TRUE(e.audio.lines.empty()) << line;

@@ -169,6 +169,12 @@ std::string CheckLine(const AudioExpectation& e, const AudioCapture& capture, co
 
 bool ReadAudioDirective(std::string_view text, AudioExpectations& audio, bool& understood) {
   if (!TakeWord(text, "AUDIO")) return false;
+  if (TakeWord(text, "CAPTURE")) {
+    std::string file;
+    understood = TakeQuoted(text, file) && text.empty();
+    if (understood) audio.capture = file;
+    return true;
+  }
   understood = TakeWord(text, "NONE") && text.empty();
   if (understood) audio.none = true;
   return true;

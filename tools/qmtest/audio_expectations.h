@@ -3,6 +3,9 @@
 // the capture is 16-bit stereo at 44,100 Hz, and its onset is the first frame that is not 0.
 // Frame k counts from the onset.
 //   REM AUDIO NONE                                the run has no sound device (no line is checked)
+//   REM AUDIO CAPTURE "<file.wav>"                the run records from a capture that plays this
+//                                                 file (beside the program) on the stepped clock;
+//                                                 without it the run has no capture device
 //   REM EXPECT AUDIO SILENT                       every captured frame is 0
 //   REM EXPECT AUDIO SOUNDING                     some frame is not 0
 //   REM EXPECT AUDIO <k>[..<k2>] = <left>,<right> frame k (to k2) holds these values
@@ -33,13 +36,16 @@ struct AudioExpectation {
 };
 
 struct AudioExpectations {
-  bool none = false;  // REM AUDIO NONE
+  bool none = false;    // REM AUDIO NONE
+  std::string capture;  // REM AUDIO CAPTURE: the file, relative to the program's folder
   std::vector<AudioExpectation> lines;
   // Whether the run captures its sound on the stepped clock.
   bool Hears() const { return !none && !lines.empty(); }
+  // Whether the run's time is the stepped clock's: it hears, or it records.
+  bool Stepped() const { return Hears() || (!none && !capture.empty()); }
 };
 
-// Reads "AUDIO NONE" after "REM"; false when the line is not that directive.
+// Reads "AUDIO NONE" or "AUDIO CAPTURE "<file>"" after "REM"; false when the line is neither.
 bool ReadAudioDirective(std::string_view text, AudioExpectations& audio, bool& understood);
 // Reads the words after "REM EXPECT" when they start with AUDIO; false when they do not.
 bool ReadAudioExpectation(std::string_view text, int32_t line, AudioExpectations& audio, bool& understood);

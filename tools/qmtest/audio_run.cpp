@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "audio/capture_driver.h"
 #include "audio/device_output.h"
 #include "audio/sound_subsystem.h"
 #include "runtime/frame_services.h"
@@ -22,27 +23,31 @@ std::string TemporaryCapturePath() {
 
 }  // namespace
 
-AudioWatch::AudioWatch(const AudioExpectations& expected) : expected_(expected) {
-  // Every program starts the engine afresh, on its own output.
+AudioWatch::AudioWatch(const AudioExpectations& expected, const std::string& folder) : expected_(expected) {
+  // Every program starts the engine afresh, on its own output and capture.
   CloseSound();
+  const bool recording = !expected_.none && !expected_.capture.empty();
+  audio::SetCaptureDeviceChoice(
+      recording ? "file:" + (std::filesystem::path(folder) / expected_.capture).string() : "none", recording);
   if (expected_.none) {
     audio::SetOutputDeviceChoice("none", false);
     return;
   }
   capturePath_ = TemporaryCapturePath();
   audio::SetOutputDeviceChoice("file:" + capturePath_, true);
-  if (expected_.Hears()) previousClock_ = platform::InstallClock(&clock_);
+  if (expected_.Stepped()) previousClock_ = platform::InstallClock(&clock_);
 }
 
 AudioWatch::~AudioWatch() {
   CloseSound();
-  if (previousClock_ != nullptr || expected_.Hears()) platform::InstallClock(previousClock_);
+  if (previousClock_ != nullptr || expected_.Stepped()) platform::InstallClock(previousClock_);
   audio::SetOutputDeviceChoice("", false);
+  audio::SetCaptureDeviceChoice("", false);
   if (!capturePath_.empty() && !checked_) std::filesystem::remove(capturePath_);
 }
 
 void AudioWatch::Frame() {
-  if (expected_.Hears()) clock_.Advance(SyncRateMs > 0 ? SyncRateMs : 1);
+  if (expected_.Stepped()) clock_.Advance(SyncRateMs > 0 ? SyncRateMs : 1);
 }
 
 std::vector<std::string> AudioWatch::Check(const std::string& folder) {

@@ -13,10 +13,11 @@ namespace qm::qmtest {
 
 class AudioWatch {
  public:
-  // Chooses the run's output (none for REM AUDIO NONE, else a clocked file sink) and, for a program
-  // with audio lines, installs the stepped clock.
-  explicit AudioWatch(const AudioExpectations& expected);
-  // Restores the clock and the output choice of the environment.
+  // Chooses the run's output (none for REM AUDIO NONE, else a clocked file sink) and capture (the
+  // REM AUDIO CAPTURE file in `folder`, clocked, else none) and, for a program with audio lines
+  // or a capture, installs the stepped clock.
+  AudioWatch(const AudioExpectations& expected, const std::string& folder);
+  // Restores the clock and the output and capture choices of the environment.
   ~AudioWatch();
   AudioWatch(const AudioWatch&) = delete;
   AudioWatch& operator=(const AudioWatch&) = delete;

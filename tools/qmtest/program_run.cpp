@@ -272,9 +272,9 @@ std::string CheckProgram(const std::string& path, const std::function<void(doubl
   ProgramRun run;
   run.UseDisplay(expected.screen);
   ScreenWatch watch(expected.screen);
-  AudioWatch hearing(expected.audio);
-  watch.EachFrame([&hearing] { hearing.Frame(); });
   const std::string folder = std::filesystem::absolute(runPath).parent_path().string();
+  AudioWatch hearing(expected.audio, folder);
+  watch.EachFrame([&hearing] { hearing.Frame(); });
   std::vector<std::string> valueFailures;
   RunOutcome outcome = run.Run(runPath, expected.limitSeconds, [&] {
     valueFailures = CheckValues(run, expected.variables);
