@@ -4,6 +4,7 @@
 #include "audio/software_mixer.h"
 #include "audio/sound_engine.h"
 #include "audio/sound_subsystem.h"
+#include "audio/stereo_downmix.h"
 
 namespace qm::audio {
 namespace {
@@ -38,7 +39,8 @@ void EngineAnimationSoundOutput::BeginTrack(int id, int sampleRate, int channels
   Track& track = tracks_[id];
   track = Track{};
   track.rate = sampleRate > 0 ? sampleRate : 44100;
-  track.channels = channels == 1 ? 1 : 2;
+  track.sourceChannels = channels > 0 ? channels : 2;
+  track.channels = PlayedChannels(track.sourceChannels);
 }
 
 void EngineAnimationSoundOutput::WriteSamples(int id, const int16_t* samples, std::size_t frames) {
@@ -48,10 +50,13 @@ void EngineAnimationSoundOutput::WriteSamples(int id, const int16_t* samples, st
   Track& track = found->second;
   const std::size_t room = kQueueFrames > track.left.size() ? kQueueFrames - track.left.size() : 0;
   if (frames > room) frames = room;
-  const auto step = static_cast<std::size_t>(track.channels);
+  // More than two channels are mixed to stereo a frame at a time (no buffer grows per block).
   for (std::size_t i = 0; i < frames; ++i) {
-    track.left.push_back(samples[i * step]);
-    track.right.push_back(samples[i * step + step - 1]);
+    int16_t frame[2];
+    DownmixFrames(samples + i * static_cast<std::size_t>(track.sourceChannels), track.sourceChannels, 1,
+                  frame);
+    track.left.push_back(frame[0]);
+    track.right.push_back(frame[track.channels - 1]);
   }
 }
 

@@ -31,7 +31,8 @@ class EngineAnimationSoundOutput : public AnimationSoundOutput {
  private:
   struct Track {
     int rate = 44100;
-    int channels = 2;
+    int channels = 2;        // as played: 1 or 2
+    int sourceChannels = 2;  // as the file holds them
     std::deque<int16_t> left, right;
     uint64_t position = 0;  // 32.32 frames into the queue's first frame
   };

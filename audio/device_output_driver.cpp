@@ -11,6 +11,7 @@
 #include "audio/device_output.h"
 #include "audio/software_mixer.h"
 #include "audio/sound_engine.h"
+#include "audio/streams.h"
 #include "platform/audio/audio_device.h"
 
 namespace qm::audio {
@@ -266,7 +267,7 @@ bool AdvanceClockedOutput(int frames) {
     const auto intoBlock = static_cast<int>(sink->FramesConsumed() % static_cast<uint64_t>(blockFrames));
     const int chunk = blockFrames - intoBlock < frames ? blockFrames - intoBlock : frames;
     ok = sink->Advance(chunk) && ok;
-    MixerStep();
+    if (MixerStep() > 0) PollPlayingStreams(blockFrames * 1000 / std::max(1, Engine().mixRate));
     frames -= chunk;
   }
   return ok;

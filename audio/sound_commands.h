@@ -29,6 +29,8 @@ bool ValidSoundNumber(int32_t number);
 // null after raising 3001 or 3004 (3004 only while the engine is ready; without one an unloaded
 // slot is answered as it is and every act on it does nothing).
 SoundSlot* CheckedSoundSlot(int32_t number);
+// The music commands (cmd_music.cpp).
+extern const CommandFamily kMusicCommandFamily;
 
 // MAKE MEMBLOCK FROM SOUND and MAKE SOUND FROM MEMBLOCK (cmd_memblock_sounds.cpp).
 extern const CommandFamily kMemblockSoundFamily;

@@ -3,7 +3,9 @@
 
 #include "audio/animation_sound_output.h"
 #include "audio/capture_driver.h"
+#include "audio/cd_audio.h"
 #include "audio/device_output.h"
+#include "audio/music_slots.h"
 #include "audio/sound_commands.h"
 #include "audio/sound_engine.h"
 #include "audio/sound_listener.h"
@@ -65,14 +67,26 @@ class EngineSoundServices : public SoundServices {
 
 EngineSoundServices gSoundServices;
 
-constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily, &kSound3DCommandFamily,
-                                                   &kSoundRecordingCommandFamily, &kMemblockSoundFamily};
-
 // The run's start: no sounds, and the listener's remembered values all zero.
 void ClearSoundRunTables() {
   ClearSoundTables();
   ClearListenerState();
 }
+
+// The music of the run: updated every frame, paused with the window, deleted after every run.
+class EngineMusicServices : public MusicServices {
+ public:
+  void UpdateMusic() override { qm::UpdateMusic(); }
+  void DeleteAllMusic() override { qm::DeleteAllMusic(); }
+  void PauseAllMusic() override { qm::PauseAllMusic(); }
+  void ResumeAllMusic() override { qm::ResumeAllMusic(); }
+};
+
+EngineMusicServices gMusicServices;
+
+constexpr const CommandFamily* kSoundFamilies[] = {&kSoundCommandFamily, &kSound3DCommandFamily,
+                                                   &kSoundRecordingCommandFamily, &kMemblockSoundFamily,
+                                                   &kMusicCommandFamily};
 
 constexpr Subsystem SoundSubsystem() {
   Subsystem sound;
@@ -81,6 +95,7 @@ constexpr Subsystem SoundSubsystem() {
   sound.resetTables = ClearSoundRunTables;
   sound.systemEnd = CloseSound;
   sound.services.sound = &gSoundServices;
+  sound.services.music = &gMusicServices;
   sound.services.animationSound = &audio::gEngineAnimationSound;
   return sound;
 }
@@ -105,6 +120,8 @@ bool SoundReady() { return Start().ready; }
 
 void CloseSound() {
   SoundStart& start = Start();
+  DeleteAllMusic();
+  audio::CloseCdDevice();
   if (!start.attempted) return;
   DeleteAllSounds();
   ClearSoundTables();

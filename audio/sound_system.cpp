@@ -7,6 +7,7 @@
 #include "audio/software_mixer.h"
 #include "audio/sound_3d.h"
 #include "audio/sound_engine.h"
+#include "audio/streams.h"
 
 namespace qm::audio {
 namespace {
@@ -222,6 +223,7 @@ bool InitSoundSystem(int mixRate, int softwareChannels, uint32_t flags) {
   RetuneSongs();
   if (!engine.outputClocked) StartMixerThread();
   Update3DChannels();
+  StartStreamThread();
   return true;
 }
 
@@ -234,6 +236,7 @@ void CloseSoundSystem() {
   }
   // A recording ends before the driver it reads from goes.
   StopRecording();
+  StopStreamThread();
   if (engine.channels) StopChannel(kAllChannels);
   StopSoftwareMixer();
   if (engine.channels) StopChannel(kOutputChannel);

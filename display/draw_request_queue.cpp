@@ -168,6 +168,49 @@ ReplayStart gLeftRequestsStart;
 // Requests at the head of the queue already replayed once, waiting for their second replay.
 int32_t gRequestsLeftForNextPass = 0;
 
+// In a flip chain the second replay of a frame's requests can be a copy of the buffer the first
+// replay drew, when that gives the same pixels. It does when the requests are solid drawing on the
+// screen (what they leave in a buffer depends on no pixel the buffer held before them, or on
+// anything outside the queue), nothing drew on that buffer between its replay and the flip nor
+// since, and the buffer to receive the copy differs from it only by those requests: because they
+// clear the whole screen, or because that buffer was itself copied from the other at the start of
+// the pass that drew them and nothing drew on either since. Each surface's change stamp tells:
+// every write of its pixels gives it a new one.
+struct SecondPassCopy {
+  bool leftRequestsCopyable = false;         // the requests left for the second pass allow the copy
+  bool leftRequestsClear = false;            // and one of them clears the whole screen
+  uint64_t backStampAfterReplay = 0;         // the back buffer's stamp as the first pass left it
+  uint64_t frontStampAfterCopy = 0;          // the front buffer's, when the pass began with a copy from it
+  const platform::Surface* front = nullptr;  // the front buffer after a flip of that picture
+  uint64_t frontStampAfterFlip = 0, backStampAfterFlip = 0;
+  ReplayStart endOfFirstPass;  // the replay state the second pass would end with
+};
+SecondPassCopy gSecondPass;
+
+// Solid drawing and the colours it uses: what such a request leaves in a buffer depends only on
+// the requests, never on the buffer's pixels or on anything outside the queue.
+bool DrawsTheSameOnAnyBuffer(const DrawRequest& r) {
+  switch (r.code) {
+    case kDrawInk:
+    case kDrawClearColour:
+      return true;
+    case kDrawClear:
+    case kDrawDot:
+    case kDrawBox:
+    case kDrawLine:
+    case kDrawEllipse:
+      return r.surfaceAtQueue == gScreen.backBuffer;
+    default:
+      return false;
+  }
+}
+
+// Requests replayed once that leave every buffer of the screen as it was.
+bool OnlyReadsTheScreen(const DrawRequest& r) {
+  return r.code == kDrawPoint || r.code == kDrawGetImage || r.code == kDrawSaveBitmap ||
+         r.code == kDrawSaveImage;
+}
+
 ReplayStart CurrentReplayStart() { return {InkColours, SaveTextReplayState()}; }
 void PutBackReplayStart(const ReplayStart& start) {
   InkColours = start.ink;
@@ -206,6 +249,31 @@ bool StepsInside(double start, double step, double limit, double& low, double& h
   return low <= high;
 }
 
+// The points of a line from (x, y), `dx` and `dy` apart, for the steps first..last, into a target
+// of `Bytes` bytes a pixel: one loop per pixel width, so no point chooses its store.
+template <int Bytes>
+void PutLinePoints(double x, double y, double dx, double dy, double first, double last, uint32_t pixel) {
+  const Target& t = gTarget;
+  for (double counter = first; counter <= last; counter += 1.0) {
+    const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    if (t.Contains(px, py)) {
+      uint8_t* p = t.At(px, py);
+      if constexpr (Bytes == 3) {
+        p[0] = static_cast<uint8_t>(pixel);
+        p[1] = static_cast<uint8_t>(pixel >> 8);
+        p[2] = static_cast<uint8_t>(pixel >> 16);
+      } else if constexpr (Bytes == 2) {
+        const auto v = static_cast<uint16_t>(pixel);
+        std::memcpy(p, &v, 2);
+      } else {
+        std::memcpy(p, &pixel, 4);
+      }
+    }
+    x += dx;
+    y += dy;
+  }
+}
+
 // A line of floor(length) + 1 points one pixel apart, each truncated toward zero; points off the
 // surface are skipped, so a line partly outside draws its visible part. Only the steps that can
 // reach the surface are walked: a line with ends millions of pixels away costs what its visible
@@ -222,12 +290,16 @@ void DrawLineSegment(double x1, double y1, double x2, double y2, uint32_t pixel)
     return;
   }
   // A line that starts on the surface is walked from its start, as it always was.
-  double x = first > 0 ? x1 + first * dx : x1, y = first > 0 ? y1 + first * dy : y1;
-  for (double counter = first; counter <= last; counter += 1.0) {
-    const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-    if (gTarget.Contains(px, py)) gTarget.Put(px, py, pixel);
-    x += dx;
-    y += dy;
+  const double x = first > 0 ? x1 + first * dx : x1, y = first > 0 ? y1 + first * dy : y1;
+  switch (gTarget.bytes) {
+    case 2:
+      return PutLinePoints<2>(x, y, dx, dy, first, last, pixel);
+    case 3:
+      return PutLinePoints<3>(x, y, dx, dy, first, last, pixel);
+    case 4:
+      return PutLinePoints<4>(x, y, dx, dy, first, last, pixel);
+    default:
+      return;
   }
 }
 
@@ -338,6 +410,7 @@ void ReplayAsQueuingCommand(const DrawRequest& request) {
 void SetScreenSurfaces(platform::Surface* backBuffer, bool flipChain) {
   gScreen.backBuffer = backBuffer;
   gScreen.flipChain = flipChain;
+  gSecondPass = SecondPassCopy{};
   // Loaded pictures come in the screen's format, so a loaded bitmap has the screen's depth.
   if (backBuffer != nullptr) ImageLoaderInit(backBuffer->Format());
   gTarget = Target{};
@@ -618,27 +691,97 @@ void ForgetQueuedSurface(const platform::Surface* surface) {
 
 // ---- The replay ----
 
+namespace {
+
+// Whether the requests left for the second pass can be replaced by a copy of the front buffer
+// into the back buffer (see SecondPassCopy).
+bool SecondPassIsACopy() {
+  const platform::Surface* back = gScreen.backBuffer;
+  const platform::Surface* front = gSecondPass.front;
+  return gScreen.flipChain && gRequestsLeftForNextPass > 0 && gSecondPass.leftRequestsCopyable &&
+         front != nullptr && front->ChangeStamp() == gSecondPass.frontStampAfterFlip &&
+         (gSecondPass.leftRequestsClear || back->ChangeStamp() == gSecondPass.backStampAfterFlip) &&
+         !front->IsLost() && !front->IsLocked() && !back->IsLost() && !back->IsLocked() &&
+         front->Width() == back->Width() && front->Height() == back->Height() &&
+         front->Format() == back->Format();
+}
+
+// The second pass as a copy: the back buffer takes the front buffer's pixels, the requests left
+// for it are dropped, and the replay state is where their replay would have left it.
+void CopySecondPass() {
+  platform::Surface* back = gScreen.backBuffer;
+  const platform::Surface* front = gSecondPass.front;
+  const auto rowBytes = static_cast<std::size_t>(back->Width()) * platform::BytesPerPixel(back->Format());
+  for (int y = 0; y < back->Height(); ++y) std::memcpy(back->Row(y), front->Row(y), rowBytes);
+  gSecondPass.frontStampAfterCopy = front->ChangeStamp();
+  int32_t dropped = 0;
+  DrawRequestQueue.ForEachUsed([&dropped](int32_t index) {
+    if (dropped >= gRequestsLeftForNextPass) return;
+    ++dropped;
+    DrawRequestQueue.Release(index);
+  });
+  PutBackReplayStart(gSecondPass.endOfFirstPass);
+  gRequestsLeftForNextPass = 0;
+}
+
+}  // namespace
+
 // While the application is inactive the queue waits untouched: counting the requests down undrawn
 // would lose ink changes, text settings and POINT results the program relies on.
 void ProcessDrawRequests() {
   if (gScreen.backBuffer == nullptr || !DrawRequestQueue.Exists() || AppActiveFlag != 1) return;
   gTarget = Target{};
+  const bool copied = SecondPassIsACopy();
+  if (copied) CopySecondPass();
+  gSecondPass.front = nullptr;
   if (gRequestsLeftForNextPass > 0) PutBackReplayStart(gLeftRequestsStart);
   int32_t replayed = 0;
-  DrawRequestQueue.ForEachUsed([&replayed](int32_t index) {
+  bool copyable = true, clearsScreen = false;
+  DrawRequestQueue.ForEachUsed([&](int32_t index) {
     // The first request of this frame's own: its second pass starts from here.
     if (replayed++ == gRequestsLeftForNextPass) gLeftRequestsStart = CurrentReplayStart();
     DrawRequest& request = DrawRequestQueue[index];
     --request.repeatCount;
     ReplayAsQueuingCommand(request);
-    if (request.repeatCount <= 0) DrawRequestQueue.Release(index);
+    if (request.repeatCount <= 0) {
+      // A request of this frame replayed once could have drawn on the screen only in this pass.
+      if (replayed > gRequestsLeftForNextPass) copyable = copyable && OnlyReadsTheScreen(request);
+      DrawRequestQueue.Release(index);
+    } else {
+      copyable = copyable && DrawsTheSameOnAnyBuffer(request);
+      clearsScreen = clearsScreen || request.code == kDrawClear;
+    }
   });
   gRequestsLeftForNextPass = DrawRequestQueue.UsedCount();
+  platform::Surface* back = gScreen.backBuffer;
+  gSecondPass.leftRequestsCopyable =
+      copyable && (clearsScreen || copied) && !back->IsLost() && !back->IsLocked();
+  gSecondPass.leftRequestsClear = clearsScreen;
+  gSecondPass.backStampAfterReplay = back->ChangeStamp();
+  gSecondPass.endOfFirstPass = CurrentReplayStart();
   gTarget = Target{};
 }
 
+bool ScreenHoldsOnlyTheReplay(const platform::Surface* front) {
+  const platform::Surface* back = gScreen.backBuffer;
+  if (back == nullptr || back->ChangeStamp() != gSecondPass.backStampAfterReplay) return false;
+  // Copied into the back buffer at the start of the pass, the front buffer must still be what it
+  // was then: it takes the copy back in the next pass, in place of those requests.
+  return gSecondPass.leftRequestsClear ||
+         (front != nullptr && front->ChangeStamp() == gSecondPass.frontStampAfterCopy);
+}
+
+void NoteScreenFlipped(const platform::Surface* front, bool heldOnlyTheReplay) {
+  gSecondPass.front = heldOnlyTheReplay ? front : nullptr;
+  gSecondPass.frontStampAfterFlip = front != nullptr ? front->ChangeStamp() : 0;
+  gSecondPass.backStampAfterFlip = gScreen.backBuffer != nullptr ? gScreen.backBuffer->ChangeStamp() : 0;
+}
+
+void ForgetScreenPictures() { gSecondPass = SecondPassCopy{}; }
+
 void ClearDrawRequests() {
   gRequestsLeftForNextPass = 0;
+  gSecondPass = SecondPassCopy{};
   if (!DrawRequestQueue.Exists()) return;
   DrawRequestQueue.ForEachUsed([](int32_t index) { DrawRequestQueue.Release(index); });
 }
@@ -650,6 +793,7 @@ void ResetDrawQueueForRun() {
       gScreen.backBuffer != nullptr ? gScreen.backBuffer->Format() : platform::PixelFormat::R5G6B5;
   SetInkColours(PackingOf(format), 0, kWhite);
   gRequestsLeftForNextPass = 0;
+  gSecondPass = SecondPassCopy{};
   gTarget = Target{};
 }
 

@@ -60,7 +60,9 @@ void ApplyPointerForWindowMode() {
 int32_t PresentFrame() {
   if (TheDisplay.primary == nullptr || !AppActiveFlag) return 0;
   if (TheDisplay.flipChainFlag == 1) {
+    const bool heldOnlyTheReplay = ScreenHoldsOnlyTheReplay(TheDisplay.primary);
     if (RetryScreenOperation([] { return TheDisplay.primary->Flip(); }) != DisplayResult::Ok) return 0;
+    NoteScreenFlipped(TheDisplay.primary, heldOnlyTheReplay);
     TheDisplay.spriteBufferIndex = 1 - TheDisplay.spriteBufferIndex;
   } else {
     if (TheDisplay.backBuffer == nullptr) return 0;
@@ -113,6 +115,7 @@ void ResetFrameRate() {
 }
 
 int32_t RestoreLostSurfaces() {
+  ForgetScreenPictures();
   DisplayResult result =
       TheDisplay.directDraw != nullptr ? TheDisplay.directDraw->RestoreAllSurfaces() : DisplayResult::Ok;
   if (result == DisplayResult::Ok && TheDisplay.primary != nullptr) result = TheDisplay.primary->Restore();

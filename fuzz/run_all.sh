@@ -24,7 +24,7 @@ all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_f
   ftp_replies_fuzzer registry_store_fuzzer x_file_fuzzer mesh_record_fuzzer
   read_dirblock_fuzzer read_fileblock_fuzzer load_array_text_fuzzer read_string_fuzzer
   read_memblock_fuzzer memblock_bitmap_fuzzer memblock_image_fuzzer memblock_sound_fuzzer
-  memblock_mesh_fuzzer wav_fuzzer sound_codec_fuzzer"
+  memblock_mesh_fuzzer wav_fuzzer sound_codec_fuzzer midi_fuzzer music_file_fuzzer stream_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -53,7 +53,9 @@ target_options() {
     program_file_fuzzer) echo "-max_len=16384" ;;
     image_* | avi_fuzzer) echo "-max_len=65536" ;;
     sound_codec_fuzzer) echo "-max_len=8192" ;;
-    mpeg_fuzzer | wav_fuzzer) echo "-max_len=16384" ;;
+    mpeg_fuzzer | wav_fuzzer | stream_fuzzer) echo "-max_len=16384" ;;
+    midi_fuzzer) echo "-max_len=4096" ;;
+    music_file_fuzzer) echo "-max_len=65536" ;;
     x_file_fuzzer) echo "-dict=$root/fuzz/x_file.dict -max_len=16384" ;;
   esac
 }

@@ -227,6 +227,7 @@ void ResetRunner() {
   Interpreter.stoppedNotInBuild = 0;
   PendingErrorCode = 0;
   PendingErrorIsWarning = 0;
+  ClearNotInThisBuild();
   Interpreter.syncOffSetting = 1;
   Interpreter.refreshAfterDrawing = 1;
   SyncRateMs = 25;

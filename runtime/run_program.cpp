@@ -82,6 +82,13 @@ RunOutcome OutcomeOfRun() {
     outcome.line = SourceLineOfWord(ProgramCounter);
     return outcome;
   }
+  if (!NotInThisBuildText().empty()) {
+    outcome.end = RunEnd::MissingCommand;
+    outcome.code = ProgramWordAt(RuntimeErrors.errorCommandWord);
+    outcome.text = NotInThisBuildText();
+    outcome.line = SourceLineOfWord(RuntimeErrors.errorCommandWord);
+    return outcome;
+  }
   ShownError error = RunLoop.shownError;
   if (error.code == 0 && PendingErrorCode != 0) {  // stopped without a command line to show it
     error =

@@ -168,7 +168,23 @@ void ReportRuntimeErrorToClipboard(int32_t commandWord) {
   if (!report.empty()) platform::SetClipboardText(report);
 }
 
+namespace {
+std::string gNotInThisBuild;
+}
+
+void EndRunNotInThisBuild(const std::string& what) {
+  StopFlag = 1;
+  gNotInThisBuild = what + " is not in this build";
+  RuntimeErrors.errorCommandWord = CurrentCommandWord();
+  ProgramEndedFlag = 1;
+  platform::PostQuitMessage(0);
+}
+
+const std::string& NotInThisBuildText() { return gNotInThisBuild; }
+void ClearNotInThisBuild() { gNotInThisBuild.clear(); }
+
 void ResetRuntimeErrorState() {
+  gNotInThisBuild.clear();
   PendingErrorCode = 0;
   PendingErrorIsWarning = 0;
   ProgramEndedFlag = 0;

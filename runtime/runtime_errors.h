@@ -31,6 +31,14 @@ void RaiseRuntimeError(RuntimeErrorCode code);
 // The same, resumable with ESC.
 void RaiseRuntimeWarning(RuntimeErrorCode code);
 
+// Ends the run on a feature this build does not have yet (a kind of file whose reader is still to
+// come): the run ends as it does on a command without a handler, with "<what> is not in this
+// build" and the line of the command, and a non-zero status. `what` names the command and the kind.
+void EndRunNotInThisBuild(const std::string& what);
+// The message of such an ending, empty when the run did not end so.
+const std::string& NotInThisBuildText();
+void ClearNotInThisBuild();
+
 // True for the codes that RaiseRuntimeError always raises as warnings.
 bool IsAlwaysWarning(RuntimeErrorCode code);
 

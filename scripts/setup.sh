@@ -14,6 +14,7 @@ packages=(
   libenet-dev                         # network sessions: opened at a run's first multiplayer command
   libcurl4-openssl-dev                # FTP: headers to build, library loaded at the first connect
   libffi-dev                          # CALL DLL: typed calls into loaded libraries (opened at first call)
+  libfluidsynth-dev timgm6mb-soundfont  # MIDI music: FluidSynth (opened at the first MIDI file) and a GM soundfont
   "$@"
 )
 

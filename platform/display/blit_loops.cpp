@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace qm::platform {
 namespace {
@@ -48,29 +49,43 @@ inline uint32_t Convert(uint32_t v) {
   }
 }
 
-// One row of `width` pixels set to `pixel`. The 2- and 4-byte formats store eight bytes (four or
-// two pixels) at a time: the pattern repeats within the word, so the row's alignment is no matter.
+// One row of `width` pixels set to `pixel`. The 2- and 4-byte formats store sixteen bytes (eight
+// or four pixels) at a time: the pattern repeats within the group, so the row's alignment is no
+// matter.
 template <PixelFormat F>
-void FillRow(uint8_t* row, int width, uint32_t pixel) {
+inline void FillRow(uint8_t* row, int width, uint32_t pixel) {
   constexpr int kBytes = BytesPerPixel(F);
   int x = 0;
   if constexpr (kBytes == 2 || kBytes == 4) {
-    constexpr int kPerWord = 8 / kBytes;
+    using Group = uint64_t __attribute__((vector_size(16)));
+    constexpr int kPerGroup = 16 / kBytes;
     const uint64_t word =
         kBytes == 2 ? (pixel & 0xFFFFu) * 0x0001000100010001ull : uint64_t{pixel} * 0x0000000100000001ull;
-    for (; x + kPerWord <= width; x += kPerWord) std::memcpy(row + x * kBytes, &word, 8);
+    const Group group = {word, word};
+    for (; x + kPerGroup <= width; x += kPerGroup) std::memcpy(row + x * kBytes, &group, 16);
+    if (x + kPerGroup / 2 <= width) {
+      std::memcpy(row + x * kBytes, &word, 8);
+      x += kPerGroup / 2;
+    }
   }
   for (; x < width; ++x) Store<F>(row + x * kBytes, pixel);
 }
 
-// The first row is filled, the others are copies of it (memcpy moves the widest words the machine
-// has), so the loop per pixel format is chosen once per rectangle.
+// Rows up to this many bytes are each filled in place; wider ones are copies of the first row
+// (memcpy moves the widest words the machine has, and a call costs little beside such a row).
+constexpr std::size_t kRowsFilledInPlace = 256;
+
+// The loop per pixel format is chosen once per rectangle.
 template <PixelFormat F>
 void FillRows(const FillJob& job) {
   if (job.width <= 0 || job.height <= 0) return;
-  FillRow<F>(job.first, job.width, job.pixel);
   const auto rowBytes = static_cast<std::size_t>(job.width * BytesPerPixel(F));
   uint8_t* row = job.first;
+  if (rowBytes <= kRowsFilledInPlace) {
+    for (int y = 0; y < job.height; ++y, row += job.pitch) FillRow<F>(row, job.width, job.pixel);
+    return;
+  }
+  FillRow<F>(job.first, job.width, job.pixel);
   for (int y = 1; y < job.height; ++y) {
     row += job.pitch;
     std::memcpy(row, job.first, rowBytes);
@@ -112,6 +127,82 @@ void BlitRows(const BlitJob& j) {
   }
 }
 
+// A keyed copy between two surfaces of one 2- or 4-byte format, same size, not mirrored across:
+// sixteen bytes of pixels at a time. Each lane keeps the destination's pixel where the source's
+// lies in the key's range and takes the source's (held to the format's bits, as Store does)
+// elsewhere, so the destination reads exactly as the pixel-by-pixel loop leaves it. The source
+// and destination must not overlap: a lane reads pixels a narrower step would already have written.
+using Lanes16 = uint16_t __attribute__((vector_size(16)));
+using Lanes32 = uint32_t __attribute__((vector_size(16)));
+
+template <typename Pixel>
+void KeyedCopyRows(const BlitJob& j) {
+  using Lanes = std::conditional_t<sizeof(Pixel) == 2, Lanes16, Lanes32>;
+  constexpr int kLanes = 16 / sizeof(Pixel);
+  constexpr Pixel kBits = sizeof(Pixel) == 4 ? 0xFFFFFF : 0xFFFF;
+  const auto low = static_cast<Pixel>(j.keyLow);
+  const auto span = static_cast<Pixel>(j.keyHigh - j.keyLow);
+  for (int y = 0; y < j.rows; ++y) {
+    const uint8_t* s = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch +
+                       static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * sizeof(Pixel);
+    uint8_t* d = j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch;
+    int x = 0;
+    for (; x + kLanes <= j.cols; x += kLanes) {
+      Lanes source, destination;
+      std::memcpy(&source, s + x * sizeof(Pixel), 16);
+      std::memcpy(&destination, d + x * sizeof(Pixel), 16);
+      const auto drawn = reinterpret_cast<Lanes>((source - low) > span);
+      const Lanes out = (source & kBits & drawn) | (destination & ~drawn);
+      std::memcpy(d + x * sizeof(Pixel), &out, 16);
+    }
+    for (; x < j.cols; ++x) {
+      Pixel v;
+      std::memcpy(&v, s + x * sizeof(Pixel), sizeof v);
+      if (static_cast<Pixel>(v - low) > span) {
+        v &= kBits;
+        std::memcpy(d + x * sizeof(Pixel), &v, sizeof v);
+      }
+    }
+  }
+}
+
+// True when the rows the job reads and the rows it writes share no byte.
+bool RowsApart(const BlitJob& j) {
+  const uint8_t* readFirst = j.src + static_cast<std::ptrdiff_t>(j.srcTop) * j.srcPitch;
+  const uint8_t* readEnd = readFirst + static_cast<std::ptrdiff_t>(j.srcH) * j.srcPitch;
+  const uint8_t* writeEnd = j.dst + static_cast<std::ptrdiff_t>(j.rows) * j.dstPitch;
+  return std::less_equal<const uint8_t*>()(writeEnd, readFirst) ||
+         std::less_equal<const uint8_t*>()(readEnd, j.dst);
+}
+
+// Whether a keyed blit can go through KeyedCopyRows: one 2- or 4-byte format, no stretch across,
+// no mirror across, a key range that is one and within the pixel's bits, and surfaces apart.
+bool TakesKeyedCopy(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob& j) {
+  const int bytes = BytesPerPixel(srcFormat);
+  return j.keyed && srcFormat == dstFormat && IsRgbFormat(srcFormat) && (bytes == 2 || bytes == 4) &&
+         j.fullW == j.srcW && !j.mirrorX && j.keyLow <= j.keyHigh && (bytes == 4 || j.keyHigh <= 0xFFFF) &&
+         j.srcPitch > 0 && j.dstPitch > 0 && RowsApart(j);
+}
+
+// A short row of `bytes` copied in sixteen-byte groups and a tail, with no call: a sprite's row
+// is shorter than what a call to memcpy costs beside it. The two rows must not overlap.
+inline void CopyShortRow(uint8_t* d, const uint8_t* s, std::size_t bytes) {
+  std::size_t x = 0;
+  for (; x + 16 <= bytes; x += 16) std::memcpy(d + x, s + x, 16);
+  if (x + 8 <= bytes) {
+    std::memcpy(d + x, s + x, 8);
+    x += 8;
+  }
+  if (x + 4 <= bytes) {
+    std::memcpy(d + x, s + x, 4);
+    x += 4;
+  }
+  for (; x < bytes; ++x) d[x] = s[x];
+}
+
+// Rows up to this many bytes are copied by CopyShortRow.
+constexpr std::size_t kShortRowBytes = 256;
+
 // Same format, same size, no key, no mirror: whole rows at once. Within one surface the rows go
 // bottom up when the destination lies below the source, so no row is overwritten before it is read.
 void CopyRows(int bytesPerPixel, const BlitJob& j) {
@@ -121,6 +212,15 @@ void CopyRows(int bytesPerPixel, const BlitJob& j) {
                        static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel;
     std::memmove(j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch, s, bytes);
   };
+  if (bytes <= kShortRowBytes && j.srcPitch > 0 && j.dstPitch > 0 && RowsApart(j)) {
+    for (int y = 0; y < j.rows; ++y) {
+      CopyShortRow(j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch,
+                   j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch +
+                       static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel,
+                   bytes);
+    }
+    return;
+  }
   const uint8_t* firstSourceRow = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, 0)) * j.srcPitch;
   if (std::greater<const uint8_t*>()(j.dst, firstSourceRow)) {
     for (int y = j.rows - 1; y >= 0; --y) copyRow(y);
@@ -249,6 +349,9 @@ void BlitPixels(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob& job
     return BlitRowsThroughArgb(srcFormat, dstFormat, job);
   // Vertical stretching is handled per row by SourceRow; the column loop only needs to know
   // whether columns stretch.
+  if (TakesKeyedCopy(srcFormat, dstFormat, job)) {
+    return BytesPerPixel(srcFormat) == 2 ? KeyedCopyRows<uint16_t>(job) : KeyedCopyRows<uint32_t>(job);
+  }
   bool columnsStretch = job.fullW != job.srcW;
   PickLoop(srcFormat, dstFormat, job.keyed, columnsStretch)(job);
 }

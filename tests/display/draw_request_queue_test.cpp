@@ -205,6 +205,82 @@ TEST_P(DrawQueueTest, LongTextsAreCutTo255Characters) {
   EXPECT_EQ(std::string(request.text), std::string(255, 'x'));
 }
 
+// Frames on a real flip chain. A frame's requests reach the other buffer at the next replay, as a
+// copy of the buffer they were drawn on where that gives the same pixels (a frame that clears the
+// screen, then each frame after it while the buffers differ only by the last frame's requests);
+// the copy must not happen when anything else drew on either buffer (a mark drawn outside the
+// queue at some point of the frames): the mark then stays in exactly the buffer it was drawn on.
+TEST_P(DrawQueueTest, EachBufferGetsExactlyTheFramesRequestsAndWhatElseDrewOnIt) {
+  enum Mark {
+    kNoMark,
+    kOnBackAfterFirstReplay,
+    kOnFrontAfterFirstFlip,
+    kOnFrontAfterSecondReplay,
+    kOnBackBeforeThirdReplay
+  };
+  for (int mark = kNoMark; mark <= kOnBackBeforeThirdReplay; ++mark) {
+    ClearDrawRequests();
+    platform::Surface* front = nullptr;
+    ASSERT_EQ(platform::Surface::Create(
+                  {16, 12, GetParam(), platform::kCapsPrimary | platform::kCapsFlip, 1, 1}, front),
+              platform::DisplayResult::Ok);
+    platform::Surface* back = nullptr;
+    ASSERT_EQ(front->GetAttachedSurface(platform::kCapsBackBuffer, back), platform::DisplayResult::Ok);
+    SetScreenSurfaces(back, true);
+    ResetDrawQueueForRun();
+    const platform::Rect markArea{10, 8, 12, 10};
+    const auto markIf = [&](int when, platform::Surface* on) {
+      if (mark == when) on->Fill(&markArea, Packed(0x00FF00));
+    };
+    const auto present = [&] {
+      const bool held = ScreenHoldsOnlyTheReplay(front);
+      ASSERT_EQ(front->Flip(), platform::DisplayResult::Ok);
+      NoteScreenFlipped(front, held);
+    };
+    // Frame 1: CLS in red and a white box; frames 2 and 3 a blue box each, without CLS.
+    QueueSetClearColour(0xFF0000);
+    QueueClearScreen();
+    QueueBox(1, 1, 3, 3);
+    ProcessDrawRequests();
+    markIf(kOnBackAfterFirstReplay, back);
+    present();
+    markIf(kOnFrontAfterFirstFlip, front);
+    QueueInk(0x0000FF, 0);
+    QueueBox(5, 5, 6, 6);
+    ProcessDrawRequests();
+    markIf(kOnFrontAfterSecondReplay, front);
+    present();
+    markIf(kOnBackBeforeThirdReplay, back);
+    QueueBox(7, 2, 8, 3);
+    ProcessDrawRequests();
+    present();
+    ProcessDrawRequests();  // frame 3's box reaches the other buffer
+    const auto inBox = [](int x, int y, int x1, int y1, int x2, int y2) {
+      return x >= x1 && x <= x2 && y >= y1 && y <= y2;
+    };
+    int marked = 0;
+    for (platform::Surface* buffer : {front, back}) {
+      for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          uint32_t expected = inBox(x, y, 5, 5, 6, 6) || inBox(x, y, 7, 2, 8, 3) ? Packed(0x0000FF)
+                              : inBox(x, y, 1, 1, 3, 3)                          ? Packed(0xFFFFFF)
+                                                                                 : Packed(0xFF0000);
+          if (inBox(x, y, 10, 8, 11, 9) && buffer->PixelAt(x, y) == Packed(0x00FF00)) {
+            expected = Packed(0x00FF00);
+            if (x == 10 && y == 8) ++marked;
+          }
+          ASSERT_EQ(buffer->PixelAt(x, y), expected) << "mark case " << mark << " at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(marked, mark == kNoMark ? 0 : 1) << "mark case " << mark;
+    ClearDrawRequests();
+    SetScreenSurfaces(surface_, false);
+    front->Release();
+    back->Release();
+  }
+}
+
 std::string FormatName(const ::testing::TestParamInfo<PixelFormat>& info) {
   switch (info.param) {
     case PixelFormat::R5G6B5:

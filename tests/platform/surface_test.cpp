@@ -96,6 +96,40 @@ TEST_P(Surfaces, SourceColourKeyRangeKeepsTheDestinationUnderKeyedPixels) {
   EXPECT_TRUE(PixelsAre(*fast, [&](int x, int y) { return x == 3 && y == 1 ? red : white; }));
 }
 
+// Keyed blits of rows wider and narrower than the blitter's groups of pixels, from a part of the
+// source onto a part of a destination that holds a pattern of its own: every transparent pixel
+// leaves the destination's pixel under it, every other one is copied, whatever its column.
+TEST_P(Surfaces, KeyedBlitsOfEveryWidthLeaveEachTransparentPixelsDestination) {
+  const uint32_t dark = Pack(0, 0, 8);
+  for (int width : {1, 3, 7, 8, 9, 16, 17, 33}) {
+    Surface* src = Make(width + 2, 3);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < width + 2; ++x) {
+        // Every third pixel black or the dark blue (both transparent), the others a colour.
+        const int kind = (x * 5 + y) % 6;
+        src->SetPixelAt(x, y, kind == 0 ? 0 : kind == 3 ? dark : Pack(static_cast<uint8_t>(16 * x), 200, 40));
+      }
+    }
+    src->SetColorKey({0, dark});
+    Surface* dst = Make(width + 5, 4);
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < width + 5; ++x) dst->SetPixelAt(x, y, Pack(90, static_cast<uint8_t>(8 * x), 250));
+    }
+    Surface* before = Make(width + 5, 4);
+    ASSERT_EQ(before->Blt(nullptr, dst, nullptr, 0), DisplayResult::Ok);
+    const Rect from{1, 1, 1 + width, 3}, to{3, 2, 3 + width, 4};
+    ASSERT_EQ(dst->Blt(&to, src, &from, kBltKeySrc), DisplayResult::Ok) << width;
+    EXPECT_TRUE(PixelsAre(*dst,
+                          [&](int x, int y) {
+                            if (x < to.left || x >= to.right || y < to.top || y >= to.bottom)
+                              return before->PixelAt(x, y);
+                            const uint32_t v = src->PixelAt(x - to.left + from.left, y - to.top + from.top);
+                            return v <= dark ? before->PixelAt(x, y) : v;
+                          }))
+        << "width " << width;
+  }
+}
+
 TEST_P(Surfaces, RectanglesNotWhollyInsideAreRefusedAndDrawNothing) {
   Surface* dst = Make(10, 10);
   Surface* src = Make(4, 4, Pack(255, 255, 255));

@@ -50,11 +50,16 @@ TEST(AudioExpectations, RefusesWhatItCannotRead) {
        {"REM EXPECT AUDIO LOUD", "REM EXPECT AUDIO 5..2 = 1,1", "REM EXPECT AUDIO 1 = 40000,0",
         "REM EXPECT AUDIO PEAK = 1", "REM EXPECT AUDIO MATCHES ref.wav", "REM EXPECT AUDIO SILENT WITHIN -1",
         "REM AUDIO LOUD", "REM EXPECT AUDIO ONSET = 5 x", "REM AUDIO CAPTURE in.wav",
-        "REM AUDIO CAPTURE \"in.wav\" now"}) {
+        "REM AUDIO CAPTURE \"in.wav\" now", "REM CD TRACKS", "REM CD TRACKS 2, x"}) {
     const Expectations e = ReadExpectations(line);
     EXPECT_EQ(e.problems.size(), 1u) << line;
     EXPECT_TRUE(e.audio.lines.empty()) << line;
   }
+}
+
+TEST(AudioExpectations, CdTracksNameTheFakeDrive) {
+  EXPECT_EQ(ReadExpectations("REM CD TRACKS 2, 1.5").audio.cdTracks, "2, 1.5");
+  EXPECT_TRUE(ReadExpectations("REM EXPECT AUDIO SOUNDING").audio.cdTracks.empty()) << "no line, no drive";
 }
 
 AudioCapture Capture(const std::vector<int16_t>& values) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/byte_reader.h"
+#include "platform/cd_device.h"
 #include "tools/qmtest/directive_words.h"
 
 namespace qm::qmtest {
@@ -168,6 +169,12 @@ std::string CheckLine(const AudioExpectation& e, const AudioCapture& capture, co
 }  // namespace
 
 bool ReadAudioDirective(std::string_view text, AudioExpectations& audio, bool& understood) {
+  if (TakeWord(text, "CD")) {
+    std::vector<int> lengths;
+    understood = TakeWord(text, "TRACKS") && platform::ParseCdTrackList(std::string(text), lengths);
+    if (understood) audio.cdTracks = std::string(text);
+    return true;
+  }
   if (!TakeWord(text, "AUDIO")) return false;
   if (TakeWord(text, "CAPTURE")) {
     std::string file;

@@ -6,6 +6,8 @@
 //   REM AUDIO CAPTURE "<file.wav>"                the run records from a capture that plays this
 //                                                 file (beside the program) on the stepped clock;
 //                                                 without it the run has no capture device
+//   REM CD TRACKS <seconds>, ...                  the run has a fake CD drive with these (silent)
+//                                                 tracks; without the line it has no drive
 //   REM EXPECT AUDIO SILENT                       every captured frame is 0
 //   REM EXPECT AUDIO SOUNDING                     some frame is not 0
 //   REM EXPECT AUDIO <k>[..<k2>] = <left>,<right> frame k (to k2) holds these values
@@ -36,8 +38,9 @@ struct AudioExpectation {
 };
 
 struct AudioExpectations {
-  bool none = false;    // REM AUDIO NONE
-  std::string capture;  // REM AUDIO CAPTURE: the file, relative to the program's folder
+  bool none = false;     // REM AUDIO NONE
+  std::string capture;   // REM AUDIO CAPTURE: the file, relative to the program's folder
+  std::string cdTracks;  // REM CD TRACKS: the list as written, empty for no drive
   std::vector<AudioExpectation> lines;
   // Whether the run captures its sound on the stepped clock.
   bool Hears() const { return !none && !lines.empty(); }
@@ -45,7 +48,8 @@ struct AudioExpectations {
   bool Stepped() const { return Hears() || (!none && !capture.empty()); }
 };
 
-// Reads "AUDIO NONE" or "AUDIO CAPTURE "<file>"" after "REM"; false when the line is neither.
+// Reads "AUDIO NONE", "AUDIO CAPTURE "<file>"" or "CD TRACKS ..." after "REM"; false when the
+// line is none of these directives.
 bool ReadAudioDirective(std::string_view text, AudioExpectations& audio, bool& understood);
 // Reads the words after "REM EXPECT" when they start with AUDIO; false when they do not.
 bool ReadAudioExpectation(std::string_view text, int32_t line, AudioExpectations& audio, bool& understood);

@@ -2,6 +2,7 @@
 #include "tools/qmtest/audio_run.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -15,6 +16,7 @@ namespace qm::qmtest {
 namespace {
 
 constexpr uint32_t kTailMs = 100;  // the capture runs this long after the program stops
+constexpr const char* kCdTracksVariable = "QUILLMOOR_CD_TRACKS";
 
 std::string TemporaryCapturePath() {
   const auto name = "quillmoor-audio-" + std::to_string(std::random_device{}()) + ".wav";
@@ -24,11 +26,17 @@ std::string TemporaryCapturePath() {
 }  // namespace
 
 AudioWatch::AudioWatch(const AudioExpectations& expected, const std::string& folder) : expected_(expected) {
-  // Every program starts the engine afresh, on its own output and capture.
+  // Every program starts the engine afresh, on its own output and capture, with the CD drive it
+  // names.
   CloseSound();
   const bool recording = !expected_.none && !expected_.capture.empty();
   audio::SetCaptureDeviceChoice(
       recording ? "file:" + (std::filesystem::path(folder) / expected_.capture).string() : "none", recording);
+  if (const char* outer = std::getenv(kCdTracksVariable)) outerCdTracks_ = outer;
+  if (expected_.cdTracks.empty())
+    unsetenv(kCdTracksVariable);
+  else
+    setenv(kCdTracksVariable, expected_.cdTracks.c_str(), 1);
   if (expected_.none) {
     audio::SetOutputDeviceChoice("none", false);
     return;
@@ -40,6 +48,10 @@ AudioWatch::AudioWatch(const AudioExpectations& expected, const std::string& fol
 
 AudioWatch::~AudioWatch() {
   CloseSound();
+  if (outerCdTracks_)
+    setenv(kCdTracksVariable, outerCdTracks_->c_str(), 1);
+  else
+    unsetenv(kCdTracksVariable);
   if (previousClock_ != nullptr || expected_.Stepped()) platform::InstallClock(previousClock_);
   audio::SetOutputDeviceChoice("", false);
   audio::SetCaptureDeviceChoice("", false);

@@ -3,6 +3,7 @@
 // (by the frame time) and in SLEEP, so the capture is the same on every machine. The run limit
 // stays real time.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class AudioWatch {
   platform::ManualClock clock_;
   platform::Clock* previousClock_ = nullptr;
   bool checked_ = false;
+  std::optional<std::string> outerCdTracks_;  // QUILLMOOR_CD_TRACKS as the runner found it
 };
 
 }  // namespace qm::qmtest
