@@ -72,11 +72,13 @@ struct CompiledParameters {
   std::string types;  // the ParameterTypeString
 };
 
-// Whether some entry of the run of `first`'s name takes the types so far (step by step, so a
-// parameter is converted only when no entry could take it as it is).
-bool RunAcceptsTypes(const ParserDatabase& database, int32_t first, std::string_view types) {
-  const std::string& name = database.statements[first].name;
-  for (int32_t e = first; e < database.StatementCount() && database.statements[e].name == name; ++e) {
+// Whether some entry of `first`'s name, from `first` on, takes the types so far (step by step, so
+// a parameter is converted only when no entry could take it as it is). Every entry of the name
+// counts, the later run of a name with two runs too (SHIFT MATRIX with its update flag).
+bool NameAcceptsTypes(const CompileContext& context, int32_t first, std::string_view types) {
+  const ParserDatabase& database = context.Database();
+  for (const int32_t e : context.commands.StatementEntries(database.statements[first].name)) {
+    if (e < first) continue;
     const std::string& signature = database.statements[e].signature;
     if (!signature.empty() && (signature[0] == kSignatureNone || signature[0] == kSignatureRestOfLine)) {
       return true;
@@ -125,7 +127,7 @@ bool CompileParameters(CompileContext& context, int32_t first, const ParameterVi
     }
     compiled.types.push_back(value.type);
     if ((value.type == kTypeInteger || value.type == kTypeFloat) &&
-        !RunAcceptsTypes(context.Database(), first, compiled.types)) {
+        !NameAcceptsTypes(context, first, compiled.types)) {
       const int32_t conversion = value.type == kTypeInteger ? kConvertToFloatId : kConvertToIntegerId;
       if (!EmitConversion(context, conversion, value)) return false;
       compiled.types.back() = value.type;

@@ -39,5 +39,13 @@ extern const CommandFamily kLightCommandFamily;
 extern const CommandFamily kAnimationCommandFamily;
 // SCROLL and SCALE OBJECT TEXTURE and LIMB TEXTURE.
 extern const CommandFamily kObjectTextureFamily;
+// FOG ON, OFF, DISTANCE and COLOR, SET AMBIENT LIGHT, COLOR AMBIENT LIGHT, SET NORMALIZATION ON and
+// OFF, 3DS2X.
+extern const CommandFamily kSceneSettingFamily;
+// The terrain matrix commands (MAKE MATRIX to SET MATRIX TILE).
+extern const CommandFamily kMatrixCommandFamily;
+// MATRIX EXIST, MATRIX WIREFRAME STATE, GET MATRIX HEIGHT, MATRIX POSITION X/Y/Z, MATRIX TILES
+// EXIST, MATRIX TILE COUNT, GET GROUND HEIGHT.
+extern const CommandFamily kMatrixQueryFamily;
 
 }  // namespace qm

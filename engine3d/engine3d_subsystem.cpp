@@ -12,6 +12,7 @@
 #include "engine3d/object_animation.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
+#include "engine3d/scene_settings.h"
 #include "engine3d/shared_textures.h"
 #include "engine3d/texture_surfaces.h"
 #include "runtime/frame_services.h"
@@ -24,7 +25,10 @@ namespace {
 class Engine3DCoreServices : public Engine3DServices {
  public:
   void Init3DScene() override { InitCameraForScene(); }
-  void Reset3DDefaults() override { ResetCameraRange(); }
+  void Reset3DDefaults() override {
+    ResetCameraRange();
+    ResetSceneSettings();
+  }
   void ArmAutomaticBackdrop() override { Engine3DMarks.autoBackdropPending = 1; }
   void RenderBackdrop() override { qm::RenderBackdrop(); }
   void Device3DCreated() override {
@@ -75,10 +79,11 @@ Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {
-    &kValueFunctionFamily, &kCapabilityQueryFamily, &kObjectCommandFamily,   &kObjectLoadingFamily,
-    &kObjectQueryFamily,   &kCameraCommandFamily,   &kSceneCommandFamily,    &kObjectTransformFamily,
-    &kObjectDisplayFamily, &kLimbCommandFamily,     &kLimbQueryFamily,       &kLightCommandFamily,
-    &kAnimationCommandFamily, &kObjectTextureFamily, &kMemblockMeshFamily};
+    &kValueFunctionFamily,    &kCapabilityQueryFamily, &kObjectCommandFamily, &kObjectLoadingFamily,
+    &kObjectQueryFamily,      &kCameraCommandFamily,   &kSceneCommandFamily,  &kObjectTransformFamily,
+    &kObjectDisplayFamily,    &kLimbCommandFamily,     &kLimbQueryFamily,     &kLightCommandFamily,
+    &kAnimationCommandFamily, &kObjectTextureFamily,   &kMemblockMeshFamily,  &kSceneSettingFamily,
+    &kMatrixCommandFamily,    &kMatrixQueryFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();

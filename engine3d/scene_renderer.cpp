@@ -17,6 +17,7 @@
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/lights.h"
 #include "engine3d/limb_world.h"
+#include "engine3d/scene_settings.h"
 #include "engine3d/texture_surfaces.h"
 #include "models/object_model.h"
 #include "platform/display/raster_state.h"
@@ -118,6 +119,8 @@ void ApplyEntityRenderStates(Device3D& device, const DisplayEntity& entity, bool
   }
   const int32_t pass = entity.lighting == 0 ? 2 : (entity.ambient == 1 ? 1 : 3);
   if (pass != Renderer.materialPass) ApplyMaterialForPass(device, pass);
+  // While fog is on, each object says whether it is fogged; while it is off the state stays.
+  if (Scene.fogEnabled == 1) SendCached(device, cache.fogEnable, kRenderFogEnable, entity.fog == 1 ? 1 : 0);
   SendCached(device, cache.normalise, kRenderNormalizeNormals, Engine3DMarks.normalizationOn == 1 ? 1 : 0);
   if (cache.address != entity.textureAddressMode) {
     device.SetTextureStageState(0, kStageAddressBoth, static_cast<uint32_t>(entity.textureAddressMode));
@@ -423,6 +426,7 @@ void Render3DScene() {
   if (!OpenScene(*device)) return;
   Renderer.backdropOpenedScene = 0;
   ApplySceneLighting();
+  ApplySceneFog(*device);
   maths::Matrix4 identity;
   maths::MakeIdentityMatrix(identity);
   device->SetTransform(platform::kTransformWorld, identity);

@@ -144,7 +144,8 @@ TEST_F(StreamsTest, NamesAndFilesThatAreNotStreamsAreRefused) {
       {"block align 0",
        Riff(FormatChunk(1, 2, 44100, 16, "", 0xFFFF) + Chunk("data", std::string(400, '\0'))), 10},
       {"not a sound file", std::string(600, 'x'), 10},
-      {"a rate no channel plays", Riff(FormatChunk(1, 2, 151002944, 16) + Chunk("data", std::string(400, '\0'))), 10},
+      {"a rate no channel plays",
+       Riff(FormatChunk(1, 2, 151002944, 16) + Chunk("data", std::string(400, '\0'))), 10},
   };
   for (const Case& c : cases) {
     bytes_ = c.bytes;

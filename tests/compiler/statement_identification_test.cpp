@@ -179,6 +179,9 @@ TEST_F(StatementTest, EntryChoiceByParameterTypes) {
       {"inc i, 2", {kOpAssignFL, 11000, 19000, kCmdIncLF, 13000, 11000}},
       // INK takes integers: the 1.5 becomes one.
       {"ink 1.5, 0", {kOpAssignLF, 10000, 21000, kCmdInk, 10000, 19000}},
+      // The names with two runs of entries: the later run's two integers are taken as they are.
+      {"shift matrix up 1", {kCmdShiftMatrixUpL, 19000}},
+      {"shift matrix left 1, 0", {kCmdShiftMatrixLeftLL, 19000, 19001}},
   };
   for (const StatementCase& c : cases) {
     SCOPED_TRACE(c.program);

@@ -53,6 +53,15 @@ TEST(Expectations, ReadsEveryForm) {
   EXPECT_EQ(c.compileError->line, 3);
   EXPECT_EQ(c.compileError->text, "not valid");
   EXPECT_TRUE(c.stop->warning);
+
+  // The end of a run at a command this build cannot carry out, by the command's id.
+  const Expectations n = ReadExpectations("REM EXPECT NOT BUILT 7941 LINE 6\n");
+  ASSERT_TRUE(n.stop.has_value());
+  EXPECT_TRUE(n.stop->notBuilt);
+  EXPECT_FALSE(n.stop->warning);
+  EXPECT_EQ(n.stop->code, 7941);
+  EXPECT_EQ(n.stop->line, 6);
+  EXPECT_EQ(ReadExpectations("REM EXPECT NOT 7941 LINE 6\n").problems.size(), 1u);
 }
 
 TEST(Expectations, ReadsNamedKeys) {
@@ -198,6 +207,9 @@ TEST_F(VerdictTest, SaysWhatDiffered) {
                 .find("expected runtime error 102 on line 3, got runtime error 102"),
             std::string::npos);
   EXPECT_NE(Verdict("dim a(1)\nx = a(5)\n").find("runtime error 102"), std::string::npos);
+  EXPECT_EQ(Verdict("x = 1\nREM EXPECT NOT BUILT 7941 LINE 1\n"),
+            "expected the end of the run, not in this build, at command 7941 on line 1, got the program "
+            "ended normally");
 }
 
 TEST_F(VerdictTest, SaysWhichPixelsAndPrintedLinesDiffered) {
@@ -224,8 +236,8 @@ TEST_F(VerdictTest, MessagesAreTheOnesTheUserSees) {
   EXPECT_EQ(Verdict("x = 1\nfoo bar baz\n"), "compile error on line 2: Command not understood");
   EXPECT_EQ(Verdict("dim a(1)\nx = a(5)\n"), "runtime error 102 (Array subscript out of bounds) on line 2");
   // A command the compiler knows but this build cannot run fails, naming the command and its line.
-  EXPECT_EQ(Verdict("x = 1\n3ds2x \"a.3ds\", \"a.x\"\nx = 2\n"),
-            "The command 3DS2X is not part of this build yet (command id 7941) on line 2");
+  EXPECT_EQ(Verdict("x = 1\ndelete static objects\nx = 2\n"),
+            "The command DELETE STATIC OBJECTS is not part of this build yet (command id 7006) on line 2");
 }
 
 // A display that records the frame steps: BeginFrame ends with ProcessDrawRequests, SyncFrame

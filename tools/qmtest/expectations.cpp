@@ -89,9 +89,10 @@ bool ReadVariable(std::string_view text, VariableExpectation& expectation) {
   return ReadValue(Trim(text.substr(equals + 1)), TypeOfName(expectation.name), expectation.value);
 }
 
-bool ReadStop(std::string_view text, bool warning, Expectations& expectations) {
+bool ReadStop(std::string_view text, bool warning, Expectations& expectations, bool notBuilt = false) {
   StopExpectation stop;
   stop.warning = warning;
+  stop.notBuilt = notBuilt;
   if (!TakeInteger(text, stop.code) || !TakeWord(text, "LINE") || !TakeInteger(text, stop.line) ||
       !text.empty()) {
     return false;
@@ -117,6 +118,7 @@ bool ReadExpectation(std::string_view text, int32_t line, Expectations& expectat
   }
   if (TakeWord(text, "RUNTIME")) return TakeWord(text, "ERROR") && ReadStop(text, false, expectations);
   if (TakeWord(text, "WARNING")) return ReadStop(text, true, expectations);
+  if (TakeWord(text, "NOT")) return TakeWord(text, "BUILT") && ReadStop(text, false, expectations, true);
   VariableExpectation variable;
   variable.line = line;
   if (!ReadVariable(text, variable)) return false;

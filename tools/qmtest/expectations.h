@@ -4,6 +4,8 @@
 //   REM EXPECT COMPILE ERROR LINE <n> ["text"]  the compile fails on line n (its text contains it)
 //   REM EXPECT RUNTIME ERROR <code> LINE <n>    the run stops with that error, raised on line n
 //   REM EXPECT WARNING <code> LINE <n>          the same for a warning
+//   REM EXPECT NOT BUILT <id> LINE <n>          the run ends on line n at command id, which needs
+//                                               a part this build lacks
 //   REM LIMIT <seconds>                         the run time limit (10 s without it, at most 1e6)
 // and the screen, transcript and typing lines of screen_expectations.h (DISPLAY, WINDOWED,
 // EXPECT PIXEL, EXPECT PRINTED, INPUT, FRAMES), and the file lines of file_expectations.h
@@ -45,6 +47,7 @@ struct CompileErrorExpectation {
 
 struct StopExpectation {
   bool warning = false;
+  bool notBuilt = false;  // the code is a command id that ended the run as not part of this build
   int32_t code = 0;
   int32_t line = 0;
 };

@@ -93,11 +93,13 @@ std::vector<std::string> CheckStop(const Expectations& expected, const RunOutcom
     return failures;
   }
   const StopExpectation& stop = *expected.stop;
-  const StopKind kind = stop.warning ? StopKind::Warning : StopKind::RuntimeError;
+  const StopKind kind =
+      stop.notBuilt ? StopKind::UnknownCommand : (stop.warning ? StopKind::Warning : StopKind::RuntimeError);
   if (outcome.stop != kind || outcome.code != stop.code || outcome.line != stop.line) {
-    failures.push_back("expected " + std::string(stop.warning ? "warning " : "runtime error ") +
-                       std::to_string(stop.code) + " on line " + std::to_string(stop.line) + ", got " +
-                       DescribeStop(outcome, expected.limitSeconds));
+    const char* wanted = stop.notBuilt ? "the end of the run, not in this build, at command "
+                                       : (stop.warning ? "warning " : "runtime error ");
+    failures.push_back("expected " + std::string(wanted) + std::to_string(stop.code) + " on line " +
+                       std::to_string(stop.line) + ", got " + DescribeStop(outcome, expected.limitSeconds));
   }
   return failures;
 }
