@@ -66,18 +66,12 @@ bool CheckNumber(bool inRange, RuntimeErrorCode error) {
 
 bool IsSoundNumber(int32_t number) { return number >= 1 && number <= kMaxSoundNumber; }
 
-Memblock* NumberedBlock(int32_t number) {
-  return CheckNumber(number >= kFirstMemblock && number <= kLastMemblock, kErrorMemblockNumber)
-             ? MemblockEntry(number)
-             : nullptr;
-}
-
 Pc CmdMakeMemblockFromSound(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
   const int32_t sound = in.Int();
   InitialiseSound();
-  Memblock* block = NumberedBlock(number);
+  Memblock* block = ProgramMemblock(number);
   if (block != nullptr && CheckNumber(IsSoundNumber(sound), kErrorSoundNumber))
     MakeMemblockFromSound(*block, sound);
   return in.Next();
@@ -89,7 +83,7 @@ Pc CmdMakeSoundFromMemblock(Pc at) {
   const int32_t number = in.Int();
   InitialiseSound();
   if (!CheckNumber(IsSoundNumber(sound), kErrorSoundNumber)) return in.Next();
-  const Memblock* block = NumberedBlock(number);
+  const Memblock* block = ProgramMemblock(number);
   if (block != nullptr && CheckNumber(block->data != nullptr, kErrorMemblockMissing))
     MakeSoundFromMemblock(*block, sound);
   return in.Next();

@@ -158,22 +158,6 @@ bool DisplayCoreServices::MakeImageFromMemblock(const Memblock& block, int32_t n
 
 namespace {
 
-Memblock* NumberedBlock(int32_t number) {
-  if (number >= kFirstMemblock && number <= kLastMemblock) return MemblockEntry(number);
-  RaiseRuntimeError(kErrorMemblockNumber);
-  return nullptr;
-}
-
-// The program's existing block of `number`; nullptr after 5101 or 5103.
-const Memblock* ExistingBlock(int32_t number) {
-  const Memblock* block = NumberedBlock(number);
-  if (block != nullptr && block->data == nullptr) {
-    RaiseRuntimeError(kErrorMemblockMissing);
-    return nullptr;
-  }
-  return block;
-}
-
 bool CheckNumber(bool inRange, RuntimeErrorCode error) {
   if (!inRange) RaiseRuntimeError(error);
   return inRange;
@@ -181,7 +165,7 @@ bool CheckNumber(bool inRange, RuntimeErrorCode error) {
 
 Pc CmdMakeMemblockFromBitmap(Pc at) {
   Operands in(at);
-  Memblock* block = NumberedBlock(in.Int());
+  Memblock* block = ProgramMemblock(in.Int());
   const int32_t bitmap = in.Int();
   if (block != nullptr && CheckNumber(IsBitmapNumber(bitmap), kErrorBitmapNumber))
     MakeMemblockFromBitmap(*block, bitmap);
@@ -193,13 +177,13 @@ Pc CmdMakeBitmapFromMemblock(Pc at) {
   const int32_t bitmap = in.Int();
   const int32_t number = in.Int();
   if (!CheckNumber(IsBitmapNumber(bitmap), kErrorBitmapNumber)) return in.Next();
-  if (const Memblock* block = ExistingBlock(number)) MakeBitmapFromMemblock(*block, bitmap);
+  if (const Memblock* block = ExistingProgramMemblock(number)) MakeBitmapFromMemblock(*block, bitmap);
   return in.Next();
 }
 
 Pc CmdMakeMemblockFromImage(Pc at) {
   Operands in(at);
-  Memblock* block = NumberedBlock(in.Int());
+  Memblock* block = ProgramMemblock(in.Int());
   const int32_t image = in.Int();
   if (block == nullptr || !CheckNumber(IsImageNumber(image), kErrorImageNumber)) return in.Next();
   if (CheckNumber(FindImage(image) != 0, kErrorImageMissing)) MakeMemblockFromImage(*block, image);
@@ -211,7 +195,7 @@ Pc CmdMakeImageFromMemblock(Pc at) {
   const int32_t image = in.Int();
   const int32_t number = in.Int();
   if (!CheckNumber(IsImageNumber(image), kErrorImageNumber)) return in.Next();
-  if (const Memblock* block = ExistingBlock(number)) MakeImageFromMemblock(*block, image);
+  if (const Memblock* block = ExistingProgramMemblock(number)) MakeImageFromMemblock(*block, image);
   return in.Next();
 }
 

@@ -137,25 +137,9 @@ bool ChangeMeshFromMemblock(const Memblock& block, int32_t number) {
 
 namespace {
 
-Memblock* NumberedBlock(int32_t number) {
-  if (number >= kFirstMemblock && number <= kLastMemblock) return MemblockEntry(number);
-  RaiseRuntimeError(kErrorMemblockNumber);
-  return nullptr;
-}
-
-// The program's existing block of `number`; nullptr after 5101 or 5103.
-const Memblock* ExistingBlock(int32_t number) {
-  const Memblock* block = NumberedBlock(number);
-  if (block != nullptr && block->data == nullptr) {
-    RaiseRuntimeError(kErrorMemblockMissing);
-    return nullptr;
-  }
-  return block;
-}
-
 Pc CmdMakeMemblockFromMesh(Pc at) {
   Operands in(at);
-  Memblock* block = NumberedBlock(in.Int());
+  Memblock* block = ProgramMemblock(in.Int());
   const int32_t mesh = in.Int();
   if (block != nullptr && ExistingMesh(mesh) != 0) MakeMemblockFromMesh(*block, mesh);
   return in.Next();
@@ -168,7 +152,7 @@ Pc CmdMeshFromMemblock(Pc at) {
   const int32_t mesh = in.Int();
   const int32_t number = in.Int();
   if (!CheckMeshNumber(mesh)) return in.Next();
-  if (const Memblock* block = ExistingBlock(number)) convert(*block, mesh);
+  if (const Memblock* block = ExistingProgramMemblock(number)) convert(*block, mesh);
   return in.Next();
 }
 

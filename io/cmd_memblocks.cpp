@@ -16,29 +16,10 @@
 namespace qm {
 namespace {
 
-// The program's block of a number 1..255, or nullptr after error 5101.
-Memblock* NumberedBlock(int32_t number) {
-  if (number < kFirstMemblock || number > kLastMemblock) {
-    RaiseRuntimeError(kErrorMemblockNumber);
-    return nullptr;
-  }
-  return MemblockEntry(number);
-}
-
-// The block when it exists; nullptr after 5101 or 5103.
-Memblock* ExistingBlock(int32_t number) {
-  Memblock* block = NumberedBlock(number);
-  if (block != nullptr && block->data == nullptr) {
-    RaiseRuntimeError(kErrorMemblockMissing);
-    return nullptr;
-  }
-  return block;
-}
-
 // The block's bytes at `position` when `width` of them lie inside it; nullptr after the block's
 // errors or 5105.
 uint8_t* BlockBytes(int32_t number, int32_t position, uint32_t width) {
-  Memblock* block = ExistingBlock(number);
+  Memblock* block = ExistingProgramMemblock(number);
   if (block == nullptr) return nullptr;
   if (static_cast<uint64_t>(static_cast<uint32_t>(position)) + width > block->size) {
     RaiseRuntimeError(kErrorMemblockRange);
@@ -49,7 +30,7 @@ uint8_t* BlockBytes(int32_t number, int32_t position, uint32_t width) {
 
 Pc CmdMakeMemblock(Pc at) {
   Operands in(at);
-  Memblock* block = NumberedBlock(in.Int());
+  Memblock* block = ProgramMemblock(in.Int());
   const int32_t size = in.Int();
   if (block == nullptr) return in.Next();
   if (block->data != nullptr) {
@@ -65,14 +46,14 @@ Pc CmdMakeMemblock(Pc at) {
 
 Pc CmdDeleteMemblock(Pc at) {
   Operands in(at);
-  if (Memblock* block = ExistingBlock(in.Int())) FreeMemblock(*block);
+  if (Memblock* block = ExistingProgramMemblock(in.Int())) FreeMemblock(*block);
   return in.Next();
 }
 
 Pc CmdMemblockExist(Pc at) {
   Operands in(at);
   int32_t& result = in.Int();
-  const Memblock* block = NumberedBlock(in.Int());
+  const Memblock* block = ProgramMemblock(in.Int());
   result = block != nullptr && block->data != nullptr ? 1 : 0;
   return in.Next();
 }
@@ -80,7 +61,7 @@ Pc CmdMemblockExist(Pc at) {
 Pc CmdGetMemblockPtr(Pc at) {
   Operands in(at);
   int32_t& result = in.Int();
-  const Memblock* block = ExistingBlock(in.Int());
+  const Memblock* block = ExistingProgramMemblock(in.Int());
   // Blocks live below 2 GiB, so the address fits the program's integer.
   result = block != nullptr ? static_cast<int32_t>(reinterpret_cast<uintptr_t>(block->data)) : 0;
   return in.Next();
@@ -89,7 +70,7 @@ Pc CmdGetMemblockPtr(Pc at) {
 Pc CmdGetMemblockSize(Pc at) {
   Operands in(at);
   int32_t& result = in.Int();
-  const Memblock* block = ExistingBlock(in.Int());
+  const Memblock* block = ExistingProgramMemblock(in.Int());
   result = block != nullptr ? static_cast<int32_t>(block->size) : 0;
   return in.Next();
 }
@@ -103,9 +84,9 @@ Pc CmdCopyMemblock(Pc at) {
   const auto fromPosition = static_cast<uint32_t>(in.Int());
   const auto toPosition = static_cast<uint32_t>(in.Int());
   const auto count = static_cast<uint32_t>(in.Int());
-  const Memblock* from = ExistingBlock(fromNumber);
+  const Memblock* from = ExistingProgramMemblock(fromNumber);
   if (from == nullptr) return in.Next();
-  const Memblock* to = ExistingBlock(toNumber);
+  const Memblock* to = ExistingProgramMemblock(toNumber);
   if (to == nullptr) return in.Next();
   if (fromPosition >= from->size || toPosition >= to->size || uint64_t{fromPosition} + count > from->size ||
       uint64_t{toPosition} + count > to->size) {
@@ -178,7 +159,7 @@ Pc CmdReadMemblock(Pc at) {
   OpenFileSlot* slot = CheckedFileSlot(in.Int());
   const int32_t number = in.Int();
   if (slot == nullptr) return in.Next();
-  Memblock* block = NumberedBlock(number);
+  Memblock* block = ProgramMemblock(number);
   if (block == nullptr) return in.Next();
   FreeMemblock(*block);
   uint8_t word[4];
@@ -205,7 +186,7 @@ Pc CmdWriteMemblock(Pc at) {
   OpenFileSlot* slot = CheckedFileSlot(in.Int());
   const int32_t number = in.Int();
   if (slot == nullptr) return in.Next();
-  const Memblock* block = ExistingBlock(number);
+  const Memblock* block = ExistingProgramMemblock(number);
   if (block == nullptr) return in.Next();
   uint8_t word[4];
   PutLittleEndian(word, block->size, 4);
@@ -221,7 +202,7 @@ Pc CmdMakeMemblockFromFile(Pc at) {
   const int32_t number = in.Int();
   OpenFileSlot* slot = CheckedFileSlot(in.Int());
   if (slot == nullptr) return in.Next();
-  Memblock* block = NumberedBlock(number);
+  Memblock* block = ProgramMemblock(number);
   if (block == nullptr) return in.Next();
   FreeMemblock(*block);
   const int64_t size = slot->Size();

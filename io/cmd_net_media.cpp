@@ -45,13 +45,6 @@ bool CheckNumber(bool inRange, RuntimeErrorCode error) {
 
 // ---- sending ----
 
-// The program's existing block of `number`; nullptr after 5101 or 5103.
-const Memblock* ExistingBlock(int32_t number) {
-  if (!CheckNumber(number >= kFirstMemblock && number <= kLastMemblock, kErrorMemblockNumber)) return nullptr;
-  const Memblock* block = MemblockEntry(number);
-  return CheckNumber(block->data != nullptr, kErrorMemblockMissing) ? block : nullptr;
-}
-
 void SendBlock(int32_t type, int32_t player, const Memblock& block, bool guaranteed) {
   BuildAndSendNetMessage(type, player, std::span<const uint8_t>(block.data, block.size), guaranteed);
 }
@@ -60,7 +53,8 @@ void SendMemblock(Operands& in, bool withGuarantee) {
   const int32_t player = in.Int();
   const int32_t number = in.Int();
   const bool guaranteed = withGuarantee && in.Int() == 1;
-  if (const Memblock* block = ExistingBlock(number)) SendBlock(kNetMemblock, player, *block, guaranteed);
+  if (const Memblock* block = ExistingProgramMemblock(number))
+    SendBlock(kNetMemblock, player, *block, guaranteed);
 }
 
 Pc CmdSendNetMessageMemblockLL(Pc at) {
@@ -139,12 +133,11 @@ Pc CmdNetMessageMemblock(Pc at) {
   Operands in(at);
   const int32_t number = in.Int();
   if (!CurrentMessageIs(kNetMemblock)) return in.Next();
-  if (!CheckNumber(number >= kFirstMemblock && number <= kLastMemblock, kErrorMemblockNumber))
-    return in.Next();
-  Memblock& block = *MemblockEntry(number);
+  Memblock* block = ProgramMemblock(number);
+  if (block == nullptr) return in.Next();
   const std::vector<uint8_t>& payload = NetCurrentMessage.payload;
-  if (CheckNumber(AllocateMemblock(block, payload.size()), kErrorMemblockAllocation))
-    std::memcpy(block.data, payload.data(), payload.size());
+  if (CheckNumber(AllocateMemblock(*block, payload.size()), kErrorMemblockAllocation))
+    std::memcpy(block->data, payload.data(), payload.size());
   return in.Next();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/low_memory.h"
+#include "runtime/runtime_errors.h"
 
 namespace qm {
 namespace {
@@ -16,6 +17,23 @@ std::array<Memblock, kTransferMemblock + 1> gMemblocks;
 Memblock* MemblockEntry(int32_t number) {
   if (number < 0 || number > kTransferMemblock) return nullptr;
   return &gMemblocks[static_cast<size_t>(number)];
+}
+
+Memblock* ProgramMemblock(int32_t number) {
+  if (number < kFirstMemblock || number > kLastMemblock) {
+    RaiseRuntimeError(kErrorMemblockNumber);
+    return nullptr;
+  }
+  return MemblockEntry(number);
+}
+
+Memblock* ExistingProgramMemblock(int32_t number) {
+  Memblock* block = ProgramMemblock(number);
+  if (block != nullptr && block->data == nullptr) {
+    RaiseRuntimeError(kErrorMemblockMissing);
+    return nullptr;
+  }
+  return block;
 }
 
 void FreeMemblock(Memblock& block) {

@@ -26,6 +26,10 @@ struct Memblock {
 
 // The entry of a number 0..257, or nullptr outside.
 Memblock* MemblockEntry(int32_t number);
+// The program's block of a number 1..255, or nullptr after error 5101.
+Memblock* ProgramMemblock(int32_t number);
+// The program's block of `number` when it exists; nullptr after error 5101 or 5103.
+Memblock* ExistingProgramMemblock(int32_t number);
 // Frees the block's memory (the number keeps its recorded size).
 void FreeMemblock(Memblock& block);
 // Makes the block `size` bytes, zero-filled, replacing what it held (a block of that size already
