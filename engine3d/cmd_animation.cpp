@@ -10,6 +10,7 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/object_animation.h"
+#include "engine3d/object_loading.h"
 #include "engine3d/object_numbers.h"
 #include "models/object_model.h"
 #include "models/x_animation_file.h"
@@ -207,6 +208,50 @@ Pc CmdSaveObjectAnimation(Pc at) {
   return in.Next();
 }
 
+// APPEND OBJECT: the animation of another .x file continues the object's from frame `start`,
+// which must lie beyond its present frame count (7606). 7605 when the object has no animation or
+// the file gives none to append.
+Pc CmdAppendObject(Pc at) {
+  Operands in(at);
+  const std::string file = CellText(in.String());
+  const int32_t number = in.Int();
+  const int32_t start = in.Int();
+  int32_t index = 0;
+  ObjectRecord* object = Object(number, &index);
+  if (object == nullptr) return in.Next();
+  if (!(static_cast<float>(start) > object->frameCount)) {
+    RaiseRuntimeError(kErrorAppendStart);
+    return in.Next();
+  }
+  AnimationSetRecord* set = ObjectAnimationSet(*object);
+  if (set == nullptr || !AppendObjectAnimationFile(index, file, start)) {
+    RaiseRuntimeError(kErrorAppendFailed);
+    return in.Next();
+  }
+  UpdateObjectAnimationLength(*set, *object);
+  return in.Next();
+}
+
+// APPEND OBJECT ANIMATION: the animation of the second file, whose frames may be named in the
+// first, continues the object's from frame `start`; an object without animation gets one first.
+// A file that gives nothing to append changes nothing and is not reported.
+Pc CmdAppendObjectAnimation(Pc at) {
+  Operands in(at);
+  const std::string modelFile = CellText(in.String());
+  const std::string animationFile = CellText(in.String());
+  const int32_t number = in.Int();
+  const int32_t start = in.Int();
+  int32_t index = 0;
+  ObjectRecord* object = Object(number, &index);
+  if (object == nullptr) return in.Next();
+  AnimationSetRecord* set = ObjectAnimationSet(*object);
+  if (set == nullptr) set = BuildObjectAnimation(*object);
+  if (set == nullptr) return in.Next();
+  if (AppendObjectAnimationFiles(index, modelFile, animationFile, start))
+    UpdateObjectAnimationLength(*set, *object);
+  return in.Next();
+}
+
 // An integer answer about an existing object.
 template <int32_t (*read)(const ObjectRecord&)>
 Pc IntQuery(Pc at) {
@@ -256,6 +301,8 @@ constexpr CommandRegistration kAnimationCommands[] = {
     {kCmdClearObjectKeyframe, CmdClearObjectKeyframe},
     {kCmdSetObjectKeyframe, CmdSetObjectKeyframe},
     {kCmdSaveObjectAnimation, CmdSaveObjectAnimation},
+    {kCmdAppendObject, CmdAppendObject},
+    {kCmdAppendObjectAnimation, CmdAppendObjectAnimation},
     {kCmdObjectPlaying, IntQuery<Playing>},
     {kCmdObjectLooping, IntQuery<Looping>},
     {kCmdObjectFrame, CmdObjectFrame},

@@ -11,6 +11,7 @@
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
 #include "models/object_model.h"
+#include "models/x_animation_file.h"
 #include "models/x_model_reader.h"
 #include "runtime/error_codes.h"
 #include "runtime/file_helpers.h"
@@ -78,6 +79,31 @@ int32_t LoadObjectModelFromX(int32_t objectIndex, const std::string& path) {
     object.model = model;
   }
   return object.model->limbCount;
+}
+
+namespace {
+
+// The object's frame count as the append joins at it: truncated, 0 when no integer holds it.
+int32_t JoinFrame(const ObjectRecord& object) {
+  const float count = object.frameCount;
+  if (!(std::fabs(count) < 2147483648.0f)) return 0;
+  return static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+bool AppendObjectAnimationFile(int32_t objectIndex, const std::string& name, int32_t start) {
+  ObjectRecord& object = ObjectTable[objectIndex];
+  if (object.model == nullptr || object.model->animationSets == nullptr) return false;
+  return AppendModelFromXFile(*object.model, ResolveMediaPath(name, "dat"), start, JoinFrame(object));
+}
+
+bool AppendObjectAnimationFiles(int32_t objectIndex, const std::string& modelFile,
+                                const std::string& animationFile, int32_t start) {
+  ObjectRecord& object = ObjectTable[objectIndex];
+  if (object.model == nullptr) return false;
+  return AppendModelAnimation(*object.model, ResolveMediaPath(modelFile, "dat"),
+                              ResolveMediaPath(animationFile, "dat"), start, JoinFrame(object));
 }
 
 bool AddLimbMesh(int32_t objectIndex, int32_t limb, int32_t meshIndex) {

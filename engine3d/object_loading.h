@@ -32,6 +32,15 @@ int32_t LoadObjectFile(int32_t objectIndex, const std::string& name);
 // model) when the file cannot be read. A record with a model keeps it and answers its count.
 int32_t LoadObjectModelFromX(int32_t objectIndex, const std::string& path);
 
+// The animation of the .x file `name` (opened as LoadObjectFile opens it) appended to the
+// object's from frame `start` on, joined at its present frame count. False when the object has no
+// animation or the file cannot be read or has none.
+bool AppendObjectAnimationFile(int32_t objectIndex, const std::string& name, int32_t start);
+// The animation of `animationFile`, whose frame references may name the frames of `modelFile`,
+// appended likewise. False when the object has no model or either file cannot be read.
+bool AppendObjectAnimationFiles(int32_t objectIndex, const std::string& modelFile,
+                                const std::string& animationFile, int32_t start);
+
 // (MakeObjectModel, which gives an object a model from a mesh with a texture, is mesh_records.h's.)
 // The model gains a frame of that limb number under its root holding a copy of the mesh.
 bool AddLimbMesh(int32_t objectIndex, int32_t limb, int32_t meshIndex);

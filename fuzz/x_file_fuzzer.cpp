@@ -2,15 +2,18 @@
 // floats): arbitrary bytes are read as a .x file. A refusal must leave no objects; a file read must
 // let every reference be resolved (or not) and every value be read back by its kind, without a
 // crash or a sanitizer report. A file read then becomes a model: every texture use its materials
-// take must be given back when the model is freed.
+// take must be given back when the model is freed, and its animation appended to itself binds only
+// to limbs the model has.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "models/animation_records.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
+#include "models/x_animation_file.h"
 #include "models/x_file.h"
 #include "models/x_model_reader.h"
 
@@ -72,6 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   qm::ObjectModel model;
   model.TakeRoot(tree.root);
   model.animationSets = tree.animationSets;
+  // The file's animation appended to the model read from it, as an appended animation file is:
+  // every animation bound to a limb the model has, or to none.
+  const qm::XFile* scope[] = {&file};
+  if (qm::AnimationSetRecord* appended = qm::ReadBoundAnimationSet(scope, *model.Root())) {
+    for (const qm::AnimationRecord* a = appended->firstAnimation; a != nullptr; a = a->next)
+      if (a->limb < -1 || a->limb >= tree.limbCount) std::abort();
+    if (model.animationSets != nullptr) qm::MergeAppendedAnimation(*model.animationSets, *appended, 20, 10);
+    qm::FreeAnimationSets(*appended);
+    delete appended;
+  }
   model.Clear();
   qm::SetModelHost(nullptr);
   if (host.uses != 0) std::abort();

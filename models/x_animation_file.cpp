@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
+#include "models/x_file.h"
+#include "models/x_model_reader.h"
 #include "platform/safe_file_write.h"
 
 namespace qm {
@@ -55,7 +58,9 @@ void AppendKeyBlock(std::string& out, int keyType, const std::vector<Key>& keys,
 // One key type: old keys, the hold key when due, the new keys shifted by `offset`.
 template <typename Key>
 void AppendKeys(std::vector<Key>& keys, const std::vector<Key>& added, float offset, float join) {
-  if (!keys.empty() && keys.back().time != join) {
+  // Only a last key before the join frame is held: after an earlier animation of the same limb
+  // was appended the keys already run past it, and a key back at `join` would turn time back.
+  if (!keys.empty() && keys.back().time < join) {
     Key hold = keys.back();
     hold.time = join;
     keys.push_back(hold);
@@ -110,6 +115,37 @@ std::string FormatXAnimationText(const AnimationSetRecord* sets) {
   }
   out += "}\n";
   return out;
+}
+
+namespace {
+
+// Merges the last set of the files taken together into the model's animation.
+bool MergeFromFiles(ObjectModel& model, std::span<const XFile* const> files, int32_t offset, int32_t join) {
+  AnimationSetRecord* appended = ReadBoundAnimationSet(files, *model.Root());
+  if (appended == nullptr) return false;
+  if (model.animationSets != nullptr) MergeAppendedAnimation(*model.animationSets, *appended, offset, join);
+  FreeAnimationSets(*appended);
+  delete appended;
+  return true;
+}
+
+}  // namespace
+
+bool AppendModelFromXFile(ObjectModel& model, const std::string& path, int32_t offset, int32_t join) {
+  if (model.Empty()) return false;
+  XFile file;
+  if (XFile::Load(path, file) != XFileError::None) return false;
+  const XFile* files[] = {&file};
+  return MergeFromFiles(model, files, offset, join);
+}
+
+bool AppendModelAnimation(ObjectModel& model, const std::string& first, const std::string& second,
+                          int32_t offset, int32_t join) {
+  if (model.Empty()) return false;
+  XFile a, b;
+  if (XFile::Load(first, a) != XFileError::None || XFile::Load(second, b) != XFileError::None) return false;
+  const XFile* files[] = {&a, &b};
+  return MergeFromFiles(model, files, offset, join);
 }
 
 bool WriteXAnimationFile(const std::string& path, const AnimationSetRecord* sets) {

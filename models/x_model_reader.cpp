@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -451,23 +452,31 @@ void LoadAnimationKey(const XObject& object, AnimationRecord& record) {
   }
 }
 
-void LoadAnimation(const XFile& file, const XObject& object, AnimationSetRecord& set) {
+// A reference resolved through the files of one scope in order: the first file holding the
+// object it names gives it.
+const XObject* ResolveInScope(std::span<const XFile* const> scope, const XObject& reference) {
+  for (const XFile* file : scope)
+    if (const XObject* target = file->Resolve(reference)) return target;
+  return nullptr;
+}
+
+void LoadAnimation(std::span<const XFile* const> scope, const XObject& object, AnimationSetRecord& set) {
   auto* record = new AnimationRecord();
   AddAnimationToSet(set, record);
   for (const XObject& child : object.Children()) {
     if (IsData(child, Types().animationKey)) {
       LoadAnimationKey(child, *record);
     } else if (child.IsReference()) {
-      const XObject* target = file.Resolve(child);
+      const XObject* target = ResolveInScope(scope, child);
       if (target != nullptr && IsData(*target, Types().frame)) record->frameName = CutName(target->Name());
     }
   }
 }
 
-AnimationSetRecord* LoadAnimationSet(const XFile& file, const XObject& object) {
+AnimationSetRecord* LoadAnimationSet(std::span<const XFile* const> scope, const XObject& object) {
   auto* set = new AnimationSetRecord();
   for (const XObject& child : object.Children())
-    if (IsData(child, Types().animation)) LoadAnimation(file, child, *set);
+    if (IsData(child, Types().animation)) LoadAnimation(scope, child, *set);
   return set;
 }
 
@@ -478,10 +487,10 @@ void DeleteSets(AnimationSetRecord* set) {
 }
 
 // Each animation takes the limb of the frame its name matches (found as GetLimbName finds it);
-// an animation without a matching frame stays on limb 0.
-void BindAnimations(FrameNode& root, AnimationSetRecord& set) {
+// an animation without a matching frame stays on `unmatched`.
+void BindAnimations(FrameNode& root, AnimationSetRecord& set, int32_t unmatched) {
   for (AnimationRecord* record = set.firstAnimation; record != nullptr; record = record->next) {
-    record->limb = 0;
+    record->limb = unmatched;
     if (record->frameName.empty()) continue;
     WalkNodes(&root, [&](ModelNode& node) {
       if (!node.IsFrame() || node.Name() != record->frameName) return WalkOn::Everything;
@@ -522,14 +531,28 @@ XModelTree ReadXModel(const XFile& file) {
       LoadMesh(file, object, *root, counter);
     } else if (IsData(object, Types().animationSet)) {
       DeleteSets(sets);  // only the file's last set is kept
-      sets = LoadAnimationSet(file, object);
+      const XFile* scope[] = {&file};
+      sets = LoadAnimationSet(scope, object);
     }
   }
-  if (sets != nullptr) BindAnimations(*root, *sets);
+  if (sets != nullptr) BindAnimations(*root, *sets, 0);
   tree.root = root;
   tree.limbCount = counter + 1;
   tree.animationSets = sets;
   return tree;
+}
+
+AnimationSetRecord* ReadBoundAnimationSet(std::span<const XFile* const> files, FrameNode& root) {
+  AnimationSetRecord* sets = nullptr;
+  for (const XFile* file : files) {
+    for (const XObject& object : file->Objects()) {
+      if (!IsData(object, Types().animationSet)) continue;
+      DeleteSets(sets);
+      sets = LoadAnimationSet(files, object);
+    }
+  }
+  if (sets != nullptr) BindAnimations(root, *sets, -1);
+  return sets;
 }
 
 namespace {

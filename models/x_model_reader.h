@@ -8,6 +8,7 @@
 // vertex, materials beyond 256, keys with too few values.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ struct XModelTree {
 // tried as written and then with its extension replaced by ".bmp"; a material without a loadable
 // file that is not white gets the shared texture of its colour.
 XModelTree ReadXModel(const XFile& file);
+
+// The last AnimationSet of the files taken as one (a later set replaces an earlier one, in
+// order), each animation's frame reference resolved through all the files in order, so an
+// animation file may name the frames of a model file read with it. Every animation is bound to the
+// limb of the frame under `root` with its frame name, or to limb -1 when none has it. Null when no
+// file has a set; otherwise the caller owns the set.
+AnimationSetRecord* ReadBoundAnimationSet(std::span<const XFile* const> files, FrameNode& root);
 
 // Reads the file at the host path `path` into an empty model: kModelFailed, the model untouched,
 // when it already has a root or the file cannot be read or parsed (`why` says why).

@@ -15,9 +15,11 @@
 #include "engine3d/engine3d_state.h"
 #include "engine3d/engine3d_tables.h"
 #include "engine3d/mesh_records.h"
+#include "engine3d/object_animation.h"
 #include "engine3d/object_records.h"
 #include "engine3d/scene_renderer.h"
 #include "engine3d/texture_files.h"
+#include "models/animation_records.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 
@@ -177,6 +179,80 @@ TEST_F(ObjectLoadingTest, ALoadedObjectHasItsLimbsAndAFailedOneLeavesNothing) {
     EXPECT_EQ(LoadMeshAsNumber(4, name), error) << name;
     EXPECT_EQ(MeshNumberMap.Find(4), 0) << name;
   }
+}
+
+// The times of one key array, in order.
+template <typename Key>
+std::vector<float> Times(const std::vector<Key>& keys) {
+  std::vector<float> out;
+  for (const Key& key : keys) out.push_back(key.time);
+  return out;
+}
+
+TEST_F(ObjectLoadingTest, AnAppendedFileContinuesTheAnimationFromItsStart) {
+  // An animation file that names the frame of walk.x without having it.
+  Write("leg_only.x",
+        "xof 0302txt 0032\nAnimationSet Kick { Animation { { Leg } AnimationKey { 2; 1; 10; 3; 0,2,0;;; } } "
+        "}\n");
+  ASSERT_EQ(LoadObjectAsNumber(1, "walk.x"), 0);
+  const int32_t index = ObjectNumberMap.Find(1);
+  ObjectRecord& object = ObjectTable[index];
+  ASSERT_TRUE(AppendObjectAnimationFile(index, "walk.x", 50));
+  UpdateObjectAnimationLength(*object.model->animationSets, object);
+  const AnimationRecord& leg = *object.model->animationSets->firstAnimation;
+  // Joined at frame 40: the position keys already end there; the scale key at 25 is held to 40.
+  EXPECT_EQ(Times(leg.positionKeys), (std::vector<float>{0, 40, 50, 90}));
+  EXPECT_EQ(Times(leg.scaleKeys), (std::vector<float>{25, 40, 75}));
+  EXPECT_FLOAT_EQ(leg.positionKeys[3].y, 1.0f);
+  EXPECT_FLOAT_EQ(object.frameCount, 90.0f);
+  // Files that give nothing to append leave the keys as they were.
+  for (const char* name : {"nothing.x", "broken.x", "models/ship.x", "a.txt"}) {
+    EXPECT_FALSE(AppendObjectAnimationFile(index, name, 100)) << name;
+    EXPECT_EQ(leg.positionKeys.size(), 4u) << name;
+  }
+  // Read alone, its reference names no frame: the file is read but nothing is appended.
+  EXPECT_TRUE(AppendObjectAnimationFile(index, "leg_only.x", 100));
+  EXPECT_EQ(leg.positionKeys.size(), 4u);
+  // Read with the model file, the animation file's reference finds the frame.
+  EXPECT_TRUE(AppendObjectAnimationFiles(index, "walk.x", "leg_only.x", 100));
+  EXPECT_EQ(Times(leg.positionKeys), (std::vector<float>{0, 40, 50, 90, 110}));
+  EXPECT_FALSE(AppendObjectAnimationFiles(index, "walk.x", "broken.x", 100));
+  EXPECT_FALSE(AppendObjectAnimationFiles(index, "nothing.x", "leg_only.x", 100));
+  EXPECT_EQ(leg.positionKeys.size(), 5u);
+  // An object without animation has nothing to continue.
+  ASSERT_EQ(LoadObjectAsNumber(2, "models/ship.x"), 0);
+  EXPECT_FALSE(AppendObjectAnimationFile(ObjectNumberMap.Find(2), "walk.x", 50));
+}
+
+TEST_F(ObjectLoadingTest, MoreAnimationsThanFramesLeaveAValidObject) {
+  const fs::path source = fs::path(QM_SOURCE_DIR) / "fuzz/corpus/x_file_fuzzer/anim_more_than_frames.x";
+  ASSERT_TRUE(fs::exists(source));
+  fs::copy_file(source, "more.x");
+  ASSERT_EQ(LoadObjectAsNumber(1, "more.x"), 0);
+  const int32_t index = ObjectNumberMap.Find(1);
+  ObjectRecord& object = ObjectTable[index];
+  EXPECT_EQ(object.limbCount, 2);
+  // Every animation poses a limb the object has (or none), and posing and playing stay inside.
+  for (const AnimationRecord* a = object.model->animationSets->firstAnimation; a != nullptr; a = a->next)
+    EXPECT_TRUE(a->limb >= -1 && a->limb < object.limbCount) << a->limb;
+  EXPECT_FLOAT_EQ(object.frameCount, 10.0f);
+  for (const float frame : {0.0f, 5.0f, 10.0f}) {
+    object.frame = frame;
+    ApplyObjectKeyframes(object, *object.model->animationSets);
+  }
+  // Appending the same file from beyond its end keeps it valid too.
+  ASSERT_TRUE(AppendObjectAnimationFile(index, "more.x", 20));
+  UpdateObjectAnimationLength(*object.model->animationSets, object);
+  // The file's three animations of its one frame all continue the object's first: rotation keys
+  // at 20 and 30, then, without going back to the join frame, a position key at 20 and a scale
+  // key at 25.
+  const AnimationRecord& body = *object.model->animationSets->firstAnimation;
+  EXPECT_EQ(Times(body.rotationKeys), (std::vector<float>{0, 10, 20, 30}));
+  EXPECT_EQ(Times(body.positionKeys), (std::vector<float>{20}));
+  EXPECT_EQ(Times(body.scaleKeys), (std::vector<float>{25}));
+  EXPECT_FLOAT_EQ(object.frameCount, 30.0f);
+  object.frame = 25;
+  ApplyObjectKeyframes(object, *object.model->animationSets);
 }
 
 // A mesh record of `vertices` vertices in a row along X, with one triangle on the first three.

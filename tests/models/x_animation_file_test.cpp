@@ -169,7 +169,7 @@ namespace qm {
 namespace {
 
 // Appending: a hold key at the join frame repeats the last old values unless the last old key is
-// already there; new keys follow at offset + their own time; a type without old keys takes only
+// already there (or past it); new keys follow at offset + their own time; a type without old keys takes only
 // the new ones; an animation of a limb the model does not animate, or of no limb, is dropped.
 TEST(MergeAppendedAnimation, HoldKeysAndShiftedKeys) {
   AnimationSetRecord model, appended;
@@ -193,7 +193,11 @@ TEST(MergeAppendedAnimation, HoldKeysAndShiftedKeys) {
   auto* unbound = new AnimationRecord;
   unbound->limb = 0;
   unbound->positionKeys = {{1, 8, 8, 8}};
+  auto* again = new AnimationRecord;  // a second animation of limb 1: its keys follow, no hold back at 20
+  again->limb = 1;
+  again->positionKeys = {{6, 7, 7, 7}};
   AddAnimationToSet(appended, added);
+  AddAnimationToSet(appended, again);
   AddAnimationToSet(appended, stray);
   AddAnimationToSet(appended, unbound);
 
@@ -208,7 +212,7 @@ TEST(MergeAppendedAnimation, HoldKeysAndShiftedKeys) {
   EXPECT_EQ(ten->rotationKeys[2].x, 1.0f);  // the hold key repeats the last old rotation
   EXPECT_EQ(ten->rotationKeys[4].z, 1.0f);
   EXPECT_EQ(times(ten->scaleKeys), (std::vector<float>{27}));
-  EXPECT_EQ(times(ten->positionKeys), (std::vector<float>{0, 20, 29}));
+  EXPECT_EQ(times(ten->positionKeys), (std::vector<float>{0, 20, 29, 31}));
   EXPECT_EQ(times(untouched->positionKeys), (std::vector<float>{0}));
   FreeAnimationSets(model);
   FreeAnimationSets(appended);
