@@ -32,8 +32,8 @@ inline std::string FormatChunk(uint16_t tag, int channels, int rate, int bits, c
                                int blockAlign = 0) {
   if (blockAlign == 0) blockAlign = channels * bits / 8;
   std::string body = U16(tag) + U16(static_cast<uint32_t>(channels)) + U32(static_cast<uint32_t>(rate)) +
-                     U32(static_cast<uint32_t>(rate * blockAlign)) + U16(static_cast<uint32_t>(blockAlign)) +
-                     U16(static_cast<uint32_t>(bits));
+                     U32(static_cast<uint32_t>(static_cast<int64_t>(rate) * blockAlign)) +
+                     U16(static_cast<uint32_t>(blockAlign)) + U16(static_cast<uint32_t>(bits));
   if (!extra.empty() || tag != 1) body += U16(static_cast<uint32_t>(extra.size())) + extra;
   return Chunk("fmt ", body);
 }

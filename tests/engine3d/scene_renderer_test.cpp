@@ -61,6 +61,8 @@ class SceneRendererTest : public ::testing::Test {
     device_->ResetCalls();
   }
   void TearDown() override {
+    // The images' surfaces are the display's: free them before the tables go.
+    for (int32_t i = 0; i < ImageTable.Capacity(); ++i) DeleteImage(i);
     device_->RecordDrawTransforms(nullptr);
     for (int32_t i = 0; i < ObjectTable.Capacity(); ++i) FreeObjectResources(i);
     for (int32_t i = 0; i < MeshTable.Capacity(); ++i) FreeMeshArrays(i);

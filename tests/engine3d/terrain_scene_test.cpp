@@ -57,6 +57,8 @@ class TerrainSceneTest : public ::testing::Test {
     ResetRuntimeErrorState();
   }
   void TearDown() override {
+    // The images' surfaces are the display's: free them before the tables go.
+    for (int32_t i = 0; i < ImageTable.Capacity(); ++i) DeleteImage(i);
     for (int32_t i = 0; i < ObjectTable.Capacity(); ++i) FreeObjectResources(i);
     for (int32_t i = 0; i < MeshTable.Capacity(); ++i) FreeMeshArrays(i);
     FreeEngine3DTables();

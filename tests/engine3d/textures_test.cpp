@@ -100,6 +100,8 @@ class TextureTest : public ::testing::TestWithParam<PixelFormat> {
     InitEngine3DData();
   }
   void TearDown() override {
+    // The images' surfaces are the display's: free them before the tables go.
+    for (int32_t i = 0; i < ImageTable.Capacity(); ++i) DeleteImage(i);
     ClearTextureList();
     FreeEngine3DTables();
     FreeEngineTables();
