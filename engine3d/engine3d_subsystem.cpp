@@ -14,6 +14,7 @@
 #include "engine3d/scene_renderer.h"
 #include "engine3d/scene_settings.h"
 #include "engine3d/shared_textures.h"
+#include "engine3d/static_world.h"
 #include "engine3d/texture_surfaces.h"
 #include "runtime/frame_services.h"
 
@@ -46,6 +47,7 @@ class Engine3DCoreServices : public Engine3DServices {
   void FreeMeshArrays(int32_t meshIndex) override { qm::FreeMeshArrays(meshIndex); }
   void FreeTextureBatchList() override { Engine3DMarks.textureBatches.Free(); }
   void ClearTextureList() override { qm::ClearTextureList(); }
+  void CloseStaticWorld() override { qm::CloseStaticWorld(); }
   void ReleaseTexture(int32_t textureIndex, bool forced) override {
     qm::ReleaseTexture(textureIndex, forced);
   }
