@@ -85,7 +85,7 @@ constexpr const CommandFamily* kEngine3DFamilies[] = {
     &kObjectQueryFamily,      &kCameraCommandFamily,   &kSceneCommandFamily,  &kObjectTransformFamily,
     &kObjectDisplayFamily,    &kLimbCommandFamily,     &kLimbQueryFamily,     &kLightCommandFamily,
     &kAnimationCommandFamily, &kObjectTextureFamily,   &kMemblockMeshFamily,  &kSceneSettingFamily,
-    &kMatrixCommandFamily,    &kMatrixQueryFamily};
+    &kMatrixCommandFamily,    &kMatrixQueryFamily,     &kObjectCollisionFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
