@@ -16,7 +16,9 @@ void SubtractVector(Vector3& from, const Vector3& v) {
   from.z -= v.z;
 }
 
-Vector3 DivideVector(const Vector3& v, float divisor) { return {v.x / divisor, v.y / divisor, v.z / divisor}; }
+Vector3 DivideVector(const Vector3& v, float divisor) {
+  return {v.x / divisor, v.y / divisor, v.z / divisor};
+}
 
 float VectorLengthSquared(const Vector3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 

@@ -31,7 +31,8 @@ int32_t ObjectWithRootLimb(int32_t number) {
 }
 
 // The collision answer for the operands, or empty after an error or the end of the run.
-std::optional<int32_t> CollisionOperands(int32_t number, int32_t second, const char* command, int32_t& index) {
+std::optional<int32_t> CollisionOperands(int32_t number, int32_t second, const char* command,
+                                         int32_t& index) {
   index = ObjectWithRootLimb(number);
   if (index == 0) return std::nullopt;
   if (second != 0 && !ObjectNumberMap.IsValidNumber(second)) {

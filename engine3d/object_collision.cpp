@@ -55,8 +55,8 @@ TurnedBox TurnedBoxOf(const DisplayEntity& entity, const ObjectRecord& object) {
   maths::RotationMatrixFromAngles(box.rotation, object.angle[0] * kDegreesToRadians,
                                   object.angle[1] * kDegreesToRadians, object.angle[2] * kDegreesToRadians);
   Vector3 turned;
-  maths::TransformPointByMatrix(turned, {object.ownBoxCentre[0], object.ownBoxCentre[1], object.ownBoxCentre[2]},
-                                box.rotation);
+  maths::TransformPointByMatrix(
+      turned, {object.ownBoxCentre[0], object.ownBoxCentre[1], object.ownBoxCentre[2]}, box.rotation);
   box.centre = {entity.position[0] + turned.x, entity.position[1] + turned.y, entity.position[2] + turned.z};
   box.half = {(object.ownBoxMaximum[0] - object.ownBoxMinimum[0]) * 0.5f,
               (object.ownBoxMaximum[1] - object.ownBoxMinimum[1]) * 0.5f,
@@ -111,7 +111,8 @@ int32_t RunObjectCollisions() {
   if (!updated) return 1;
   DisplayEntityTable.ForEachUsed([](int32_t e) {
     const DisplayEntity& entity = DisplayEntityTable[e];
-    if (ObjectRecord* object = ObjectOfEntity(entity); object != nullptr && Unlocked(entity)) object->hitFlag = 0;
+    if (ObjectRecord* object = ObjectOfEntity(entity); object != nullptr && Unlocked(entity))
+      object->hitFlag = 0;
   });
   gLibrary->testAllCollisions();
   return 1;
@@ -135,8 +136,8 @@ int32_t ObjectBoxesOverlap(const DisplayEntity& entityA, const ObjectRecord& a, 
     minB[axis] = entityB.position[axis] + b.ownBoxMinimum[axis];
     maxB[axis] = entityB.position[axis] + b.ownBoxMaximum[axis];
   }
-  if (!(minA[0] < maxB[0] && minA[2] < maxB[2] && maxA[0] > minB[0] && maxA[2] > minB[2] && minA[1] < maxB[1] &&
-        maxA[1] > minB[1]))
+  if (!(minA[0] < maxB[0] && minA[2] < maxB[2] && maxA[0] > minB[0] && maxA[2] > minB[2] &&
+        minA[1] < maxB[1] && maxA[1] > minB[1]))
     return 0;
   // The push-back axis is chosen by the boxes' extents in model space, the positions left out: the
   // smallest of the six distances wins, the lower index on a tie.
@@ -149,7 +150,8 @@ int32_t ObjectBoxesOverlap(const DisplayEntity& entityA, const ObjectRecord& a, 
     if (distance[i] < distance[best]) best = i;
   }
   const int axis = best / 2;
-  Engine3DMarks.objectCollisionVector[axis] = best % 2 == 0 ? maxA[axis] - minB[axis] : minA[axis] - maxB[axis];
+  Engine3DMarks.objectCollisionVector[axis] =
+      best % 2 == 0 ? maxA[axis] - minB[axis] : minA[axis] - maxB[axis];
   return 1;
 }
 
@@ -174,7 +176,8 @@ int32_t FindObjectCollision(int32_t a, int32_t b) {
   DisplayEntityTable.ForEachUsed([&](int32_t e) {
     const DisplayEntity& entity = DisplayEntityTable[e];
     const ObjectRecord* other = ObjectOfEntity(entity);
-    if (&entity == entityA || other == nullptr || !Unlocked(entity) || !Colliding(*other) || other->ownBoxOn != 1)
+    if (&entity == entityA || other == nullptr || !Unlocked(entity) || !Colliding(*other) ||
+        other->ownBoxOn != 1)
       return;
     if (CollidesWith(*entityA, objectA, turnedA, entity, *other) == 1) objectA.hitObject = entity.objectIndex;
   });
