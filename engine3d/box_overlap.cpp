@@ -26,8 +26,9 @@ namespace {
 
 float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-// The box's three unit axes in the world.
-void BoxAxes(const Matrix4& m, Vector3 axes[3]) {
+}  // namespace
+
+void BoxAxesOf(const Matrix4& m, Vector3 axes[3]) {
   Vector3 origin;
   maths::TransformPointByMatrix(origin, {0, 0, 0}, m);
   const Vector3 unit[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -38,8 +39,6 @@ void BoxAxes(const Matrix4& m, Vector3 axes[3]) {
     axes[i] = DivideVector(axis, std::sqrt(VectorLengthSquared(axis)));
   }
 }
-
-}  // namespace
 
 int32_t SeparatingAxisTest(const Vector3& centreA, const Vector3& halfA, const Vector3 axesA[3],
                            const Vector3& centreB, const Vector3& halfB, const Vector3 axesB[3]) {
@@ -82,8 +81,8 @@ int32_t SeparatingAxisTest(const Vector3& centreA, const Vector3& halfA, const V
 int32_t BoxOverlapTester::TestBoxPairOverlap(Vector3 centreA, Vector3 halfA, Matrix4 matrixA, Vector3 centreB,
                                              Vector3 halfB, Matrix4 matrixB) const {
   Vector3 axesA[3], axesB[3];
-  BoxAxes(matrixA, axesA);
-  BoxAxes(matrixB, axesB);
+  BoxAxesOf(matrixA, axesA);
+  BoxAxesOf(matrixB, axesB);
   return SeparatingAxisTest(centreA, halfA, axesA, centreB, halfB, axesB) == 1 ? 1 : 0;
 }
 

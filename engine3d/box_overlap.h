@@ -20,12 +20,15 @@ int32_t SeparatingAxisTest(const maths::Vector3& centreA, const maths::Vector3& 
                            const maths::Vector3 axesA[3], const maths::Vector3& centreB,
                            const maths::Vector3& halfB, const maths::Vector3 axesB[3]);
 
+// A box's three unit axes in the world: the unit X, Y and Z turned by its matrix (the matrix's
+// translation taken back out) and normalised.
+void BoxAxesOf(const maths::Matrix4& matrix, maths::Vector3 axes[3]);
+
 // The process-wide tester of oriented boxes. It holds nothing; a class so that callers name the
 // one operation the object collision uses.
 class BoxOverlapTester {
  public:
-  // 1 when the boxes overlap. Each box's axes are the unit X, Y and Z turned by its matrix
-  // (the matrix's translation taken back out) and normalised.
+  // 1 when the boxes overlap; each box's axes are BoxAxesOf its matrix.
   int32_t TestBoxPairOverlap(maths::Vector3 centreA, maths::Vector3 halfA, maths::Matrix4 matrixA,
                              maths::Vector3 centreB, maths::Vector3 halfB, maths::Matrix4 matrixB) const;
 };

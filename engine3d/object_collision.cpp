@@ -1,7 +1,11 @@
 // Object collision: the own-box tests, the library pass and its response.
 #include "engine3d/object_collision.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "display/display_entity.h"
 #include "display/engine_tables.h"
@@ -43,36 +47,63 @@ void HitBy(int32_t objectIndex, int32_t otherIndex) {
   if (object.testTarget == otherIndex) object.hitFlag = 1;
 }
 
-// An own box turned with its object: its centre in the world, half-extents and rotation.
+// An own box turned with its object: its centre in the world, half-extents and the unit axes of
+// its rotation (as the box tester finds them from the rotation matrix).
 struct TurnedBox {
   Vector3 centre, half;
-  Matrix4 rotation;
+  Vector3 axes[3];
 };
 
-TurnedBox TurnedBoxOf(const DisplayEntity& entity, const ObjectRecord& object) {
+TurnedBox MakeTurnedBox(const DisplayEntity& entity, const ObjectRecord& object) {
   constexpr float kDegreesToRadians = 0.017453292f;
   TurnedBox box;
-  maths::RotationMatrixFromAngles(box.rotation, object.angle[0] * kDegreesToRadians,
+  Matrix4 rotation;
+  maths::RotationMatrixFromAngles(rotation, object.angle[0] * kDegreesToRadians,
                                   object.angle[1] * kDegreesToRadians, object.angle[2] * kDegreesToRadians);
   Vector3 turned;
   maths::TransformPointByMatrix(
-      turned, {object.ownBoxCentre[0], object.ownBoxCentre[1], object.ownBoxCentre[2]}, box.rotation);
+      turned, {object.ownBoxCentre[0], object.ownBoxCentre[1], object.ownBoxCentre[2]}, rotation);
   box.centre = {entity.position[0] + turned.x, entity.position[1] + turned.y, entity.position[2] + turned.z};
   box.half = {(object.ownBoxMaximum[0] - object.ownBoxMinimum[0]) * 0.5f,
               (object.ownBoxMaximum[1] - object.ownBoxMinimum[1]) * 0.5f,
               (object.ownBoxMaximum[2] - object.ownBoxMinimum[2]) * 0.5f};
+  BoxAxesOf(rotation, box.axes);
   return box;
 }
 
-int32_t TurnedBoxesOverlap(const TurnedBox& a, const TurnedBox& b) {
-  return TheBoxOverlapTester.TestBoxPairOverlap(a.centre, a.half, a.rotation, b.centre, b.half, b.rotation);
+// A search tests every object against every other, so each record keeps its last turned box with
+// the values it was made from; a box whose values are bit for bit the same is reused, which gives
+// the very box MakeTurnedBox would.
+struct TurnedBoxMemo {
+  std::array<float, 15> from{};
+  TurnedBox box;
+  bool made = false;
+};
+std::vector<TurnedBoxMemo> gTurnedBoxes;
+
+TurnedBox TurnedBoxOf(const DisplayEntity& entity, const ObjectRecord& object) {
+  const int32_t objectIndex = entity.objectIndex < 0 ? 0 : entity.objectIndex;
+  std::array<float, 15> from;
+  for (int axis = 0; axis < 3; ++axis) {
+    from[static_cast<std::size_t>(axis)] = object.angle[axis];
+    from[static_cast<std::size_t>(3 + axis)] = entity.position[axis];
+    from[static_cast<std::size_t>(6 + axis)] = object.ownBoxMinimum[axis];
+    from[static_cast<std::size_t>(9 + axis)] = object.ownBoxMaximum[axis];
+    from[static_cast<std::size_t>(12 + axis)] = object.ownBoxCentre[axis];
+  }
+  if (static_cast<std::size_t>(objectIndex) >= gTurnedBoxes.size())
+    gTurnedBoxes.resize(static_cast<std::size_t>(std::max(objectIndex, ObjectTable.Capacity())) + 1);
+  TurnedBoxMemo& memo = gTurnedBoxes[static_cast<std::size_t>(objectIndex)];
+  if (!memo.made || std::memcmp(memo.from.data(), from.data(), sizeof(float) * from.size()) != 0) {
+    memo.box = MakeTurnedBox(entity, object);
+    memo.from = from;
+    memo.made = true;
+  }
+  return memo.box;
 }
 
-// ObjectsCollide with A's turned box made once, for a search over many others.
-int32_t CollidesWith(const DisplayEntity& entityA, const ObjectRecord& a, const TurnedBox& turnedA,
-                     const DisplayEntity& entityB, const ObjectRecord& b) {
-  if (AxisAligned(a) && AxisAligned(b)) return ObjectBoxesOverlap(entityA, a, entityB, b);
-  return TurnedBoxesOverlap(turnedA, TurnedBoxOf(entityB, b));
+int32_t TurnedBoxesOverlap(const TurnedBox& a, const TurnedBox& b) {
+  return SeparatingAxisTest(a.centre, a.half, a.axes, b.centre, b.half, b.axes);
 }
 
 int32_t UserNumberOf(int32_t objectIndex) {
@@ -172,14 +203,13 @@ int32_t FindObjectCollision(int32_t a, int32_t b) {
     if (entityB == nullptr || !Unlocked(*entityB)) return 0;
     return ObjectsCollide(*entityA, objectA, *entityB, ObjectTable[b]);
   }
-  const TurnedBox turnedA = TurnedBoxOf(*entityA, objectA);
   DisplayEntityTable.ForEachUsed([&](int32_t e) {
     const DisplayEntity& entity = DisplayEntityTable[e];
     const ObjectRecord* other = ObjectOfEntity(entity);
     if (&entity == entityA || other == nullptr || !Unlocked(entity) || !Colliding(*other) ||
         other->ownBoxOn != 1)
       return;
-    if (CollidesWith(*entityA, objectA, turnedA, entity, *other) == 1) objectA.hitObject = entity.objectIndex;
+    if (ObjectsCollide(*entityA, objectA, entity, *other) == 1) objectA.hitObject = entity.objectIndex;
   });
   return UserNumberOf(objectA.hitObject);
 }

@@ -276,6 +276,46 @@ TEST_F(ObjectCollisionTest, TheLastOwnBoxHitInListOrderAnswers) {
   EXPECT_EQ(Collision(2, 0), 1);
 }
 
+// The turned boxes as the tester sees them, straight from the records.
+int32_t TesterAnswer(const ObjectRecord& a, const ObjectRecord& b) {
+  Vector3 centre[2], half[2];
+  Matrix4 rotation[2];
+  const ObjectRecord* objects[2] = {&a, &b};
+  for (int n = 0; n < 2; ++n) {
+    const ObjectRecord& o = *objects[n];
+    maths::RotationMatrixFromAngles(rotation[n], o.angle[0] * 0.017453292f, o.angle[1] * 0.017453292f,
+                                    o.angle[2] * 0.017453292f);
+    Vector3 turned;
+    maths::TransformPointByMatrix(turned, {o.ownBoxCentre[0], o.ownBoxCentre[1], o.ownBoxCentre[2]},
+                                  rotation[n]);
+    const float* p = DisplayEntityTable[o.displayEntity].position;
+    centre[n] = {p[0] + turned.x, p[1] + turned.y, p[2] + turned.z};
+    half[n] = {(o.ownBoxMaximum[0] - o.ownBoxMinimum[0]) * 0.5f,
+               (o.ownBoxMaximum[1] - o.ownBoxMinimum[1]) * 0.5f,
+               (o.ownBoxMaximum[2] - o.ownBoxMinimum[2]) * 0.5f};
+  }
+  return TheBoxOverlapTester.TestBoxPairOverlap(centre[0], half[0], rotation[0], centre[1], half[1],
+                                                rotation[1]);
+}
+
+TEST_F(ObjectCollisionTest, TurnedObjectsAnswerAsTheTesterAfterEveryChange) {
+  std::mt19937 random(45);
+  std::uniform_real_distribution<float> position(-1.2f, 1.2f), angle(0, 359);
+  for (int32_t number = 1; number <= 6; ++number) MakeCube(number, 0);
+  for (int round = 0; round < 40; ++round) {
+    for (int32_t number = 1; number <= 6; ++number) {
+      RunFloats(kCmdPositionObject, number, {position(random), position(random), position(random)});
+      RunFloats(kCmdRotateObject, number, {angle(random), angle(random), angle(random)});
+    }
+    for (int32_t a = 1; a <= 6; ++a) {
+      for (int32_t b = 1; b <= 6; ++b) {
+        if (a == b) continue;
+        ASSERT_EQ(Collision(a, b), TesterAnswer(Object(a), Object(b))) << round << ": " << a << ", " << b;
+      }
+    }
+  }
+}
+
 TEST_F(ObjectCollisionTest, ErrorsLeaveTheResultAndTheLastHit) {
   MakeCube(1, 0);
   MakeCube(2, 0.8f);
