@@ -9,6 +9,8 @@
 namespace qm {
 
 StaticWorld StaticWorldObject;
+StaticWorldSettings StaticSettings;
+StaticQueryResults StaticQueries;
 
 namespace {
 
@@ -57,6 +59,15 @@ void ClearStaticWorld(StaticWorld& world) {
 }
 
 void ClearStaticWorld() { ClearStaticWorld(StaticWorldObject); }
+
+void InitStaticWorld() { ResizeStaticVertexBuffer(kStaticInitialVertexCapacity); }
+
+void ResetStaticWorldForRun() {
+  StaticQueries = StaticQueryResults{};
+  StaticSettings.occlusionOn = 1;
+}
+
+void ResetStaticSettingsForDevice() { StaticSettings = StaticWorldSettings{}; }
 
 void CloseStaticWorld() {
   ClearStaticWorld();
