@@ -89,7 +89,7 @@ constexpr const CommandFamily* kEngine3DFamilies[] = {
     &kObjectQueryFamily,      &kCameraCommandFamily,   &kSceneCommandFamily,  &kObjectTransformFamily,
     &kObjectDisplayFamily,    &kLimbCommandFamily,     &kLimbQueryFamily,     &kLightCommandFamily,
     &kAnimationCommandFamily, &kObjectTextureFamily,   &kMemblockMeshFamily,  &kSceneSettingFamily,
-    &kMatrixCommandFamily,    &kMatrixQueryFamily};
+    &kMatrixCommandFamily,    &kMatrixQueryFamily,     &kStaticWorldFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();

@@ -101,6 +101,7 @@ inline constexpr uint32_t kStaticGroupVertexLimit = 0xFFFF;
 // (Re)creates the vertex buffer on the display's device (when there is one) and the index array
 // for `capacity` vertices.
 void ResizeStaticVertexBuffer(uint32_t capacity);
+void ResizeStaticVertexBuffer(StaticWorld& world, uint32_t capacity);
 // A new texture group appended at the end of the world's list, holding one use of the texture
 // when the texture has a shared entry.
 StaticTextureGroup& AppendStaticTextureGroup(StaticWorld& world, int32_t textureIndex);
