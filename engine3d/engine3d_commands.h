@@ -47,5 +47,7 @@ extern const CommandFamily kMatrixCommandFamily;
 // MATRIX EXIST, MATRIX WIREFRAME STATE, GET MATRIX HEIGHT, MATRIX POSITION X/Y/Z, MATRIX TILES
 // EXIST, MATRIX TILE COUNT, GET GROUND HEIGHT.
 extern const CommandFamily kMatrixQueryFamily;
+// LOAD STATIC OBJECTS and SAVE STATIC OBJECTS.
+extern const CommandFamily kStaticWorldFileFamily;
 
 }  // namespace qm

@@ -81,11 +81,11 @@ Engine3DCoreServices gEngine3DServices;
 
 // The command families the 3D engine registers.
 constexpr const CommandFamily* kEngine3DFamilies[] = {
-    &kValueFunctionFamily,    &kCapabilityQueryFamily, &kObjectCommandFamily, &kObjectLoadingFamily,
-    &kObjectQueryFamily,      &kCameraCommandFamily,   &kSceneCommandFamily,  &kObjectTransformFamily,
-    &kObjectDisplayFamily,    &kLimbCommandFamily,     &kLimbQueryFamily,     &kLightCommandFamily,
-    &kAnimationCommandFamily, &kObjectTextureFamily,   &kMemblockMeshFamily,  &kSceneSettingFamily,
-    &kMatrixCommandFamily,    &kMatrixQueryFamily};
+    &kValueFunctionFamily,    &kCapabilityQueryFamily, &kObjectCommandFamily,  &kObjectLoadingFamily,
+    &kObjectQueryFamily,      &kCameraCommandFamily,   &kSceneCommandFamily,   &kObjectTransformFamily,
+    &kObjectDisplayFamily,    &kLimbCommandFamily,     &kLimbQueryFamily,      &kLightCommandFamily,
+    &kAnimationCommandFamily, &kObjectTextureFamily,   &kMemblockMeshFamily,   &kSceneSettingFamily,
+    &kMatrixCommandFamily,    &kMatrixQueryFamily,     &kStaticWorldFileFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
