@@ -337,5 +337,23 @@ TEST_F(StaticWorldFileTest, AWorldWithoutTextureGroupsWritesNothing) {
   EXPECT_EQ(SaveStaticObjects(Path("no such folder/w.dat")), 0) << "a file that cannot be made";
 }
 
+// The fuzzer's seeds, made apart from this writer (fuzz/corpus/static_world_fuzzer): the valid one
+// reads and is written back byte for byte; the other differs in one index only.
+TEST(StaticWorldFileSeeds, TheValidSeedIsWrittenBackExactlyAndTheOtherRefused) {
+  const std::string folder = std::string(QM_SOURCE_DIR) + "/fuzz/corpus/static_world_fuzzer/";
+  const std::string valid = ReadFile(folder + "valid_world");
+  StaticWorldFileContents contents;
+  ASSERT_TRUE(DecodeStaticWorldFile(valid, contents));
+  StaticWorld world;
+  for (auto& loaded : contents.textureGroups) {
+    world.textureGroups.push_back(std::make_unique<StaticTextureGroup>());
+    world.textureGroups.back()->textureIndex = static_cast<int32_t>(loaded.textureNumber);
+    world.textureGroups.back()->polygonGroups = std::move(loaded.polygonGroups);
+  }
+  world.collisionBoxes = contents.collisionBoxes;
+  EXPECT_EQ(EncodeStaticWorld(world), valid);
+  EXPECT_FALSE(DecodeStaticWorldFile(ReadFile(folder + "index_out_of_range"), contents));
+}
+
 }  // namespace
 }  // namespace qm
