@@ -14,7 +14,6 @@
 #include "engine3d/shared_textures.h"
 #include "engine3d/texture_surfaces.h"
 #include "platform/byte_reader.h"
-#include "platform/display/device3d.h"
 #include "platform/display/palette.h"
 #include "platform/display/pixel_format.h"
 #include "platform/display/surface.h"
@@ -191,8 +190,7 @@ bool ReadFlag(ByteReader& in, uint8_t& flag) {
 bool ReadVertices(ByteReader& in, std::vector<StaticVertex>& vertices) {
   const uint32_t count = in.U32();
   // Indices are 16 bits and a group is drawn from one vertex buffer: no group has more.
-  if (in.Failed() || count > static_cast<uint32_t>(platform::kMaxVertexBufferVertices) ||
-      !in.Holds(count, sizeof(StaticVertex))) {
+  if (in.Failed() || count > kStaticGroupVertexLimit || !in.Holds(count, sizeof(StaticVertex))) {
     return false;
   }
   vertices.resize(count);
@@ -331,9 +329,7 @@ void ReplaceStaticWorld(StaticWorld& world, StaticWorldFileContents& contents, c
   ClearStaticWorld(world);
   world.textureGroups = std::move(groups);
   world.collisionBoxes = std::move(contents.collisionBoxes);
-  if (&world == &StaticWorldObject && world.vertexCapacity < largest) {
-    ResizeStaticVertexBuffer(static_cast<uint32_t>(largest));
-  }
+  if (world.vertexCapacity < largest) ResizeStaticVertexBuffer(world, static_cast<uint32_t>(largest));
 }
 
 }  // namespace
