@@ -146,11 +146,11 @@ class Scene {
   platform::Device3D* device_ = nullptr;
 };
 
-// `count` boxes of side 4 in rows before the camera, cycling through the textures, from z = 40 on.
+// `count` boxes of side 4 in rows before the camera, cycling through the textures, at z = 200.
 void AddStaticBoxes(int count, const std::vector<int32_t>& textures) {
   for (int i = 0; i < count; ++i) {
     const BoxMesh box(static_cast<float>(i % 20 - 10) * 8, static_cast<float>(i / 20 % 10 - 5) * 6,
-                      40 + static_cast<float>(i / 200) * 30, 2, 2, 2);
+                      200 + static_cast<float>(i / 200) * 30, 2, 2, 2);
     AddObjectToStaticWorld(StaticWorldObject, textures[static_cast<std::size_t>(i) % textures.size()],
                            box.Geometry(), {});
   }
@@ -201,7 +201,7 @@ void RenderBatches(benchmark::State& state) {
 }
 BENCHMARK(RenderBatches)->Unit(benchmark::kMicrosecond);
 
-// The standard frame, with pixels.
+// The standard frame, with pixels; without the static world (0) or with it (1).
 void StandardFrame(benchmark::State& state) {
   const PixelFormat format = state.range(0) == 16 ? PixelFormat::R5G6B5 : PixelFormat::X8R8G8B8;
   Scene scene(640, 480, format);
@@ -231,7 +231,7 @@ void StandardFrame(benchmark::State& state) {
     DisplayEntityTable[ObjectTable[cube].displayEntity].ghost = 1;
   }
   const int32_t wallTexture = GetImageTextureCached(image, false);
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < (state.range(1) == 1 ? 200 : 0); ++i) {
     const BoxMesh box(static_cast<float>(i % 20) * 50, 10 + static_cast<float>(i / 20 % 2) * 10,
                       200 + static_cast<float>(i / 40) * 160, 4, 4, 4);
     AddObjectToStaticWorld(StaticWorldObject, wallTexture, box.Geometry(), {});
@@ -252,7 +252,10 @@ void StandardFrame(benchmark::State& state) {
   for (auto _ : state) scene.Frame();
   state.counters["triangles"] = Engine3DMarks.polygonsDrawn / 3;
 }
-BENCHMARK(StandardFrame)->Arg(16)->Arg(32)->ArgName("bits")->Unit(benchmark::kMillisecond);
+BENCHMARK(StandardFrame)
+    ->ArgsProduct({{16, 32}, {0, 1}})
+    ->ArgNames({"bits", "static"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm
