@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "engine3d/shared_textures.h"
 #include "engine3d/texture_surfaces.h"
 #include "platform/display/device3d.h"
+#include "platform/display/palette.h"
 #include "tests/platform/temp_folder.h"
 
 namespace qm {
@@ -153,12 +155,16 @@ class StaticWorldFileTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return folder_ / name; }
 
-  // ImageMagick's description of an image: "<format> <compression> <width>x<height> <file size>".
-  std::string Identify(const std::string& name) const {
-    const std::string out = Path(name + ".identify");
-    const std::string line = "identify -format '%m %C %wx%h %b' '" + Path(name) + "' > '" + out + "' 2>&1";
+  // What an ImageMagick command line prints, run in the test's folder.
+  std::string ImageMagick(const std::string& command) const {
+    const std::string out = Path("imagemagick.txt");
+    const std::string line = "cd '" + folder_.Path() + "' && " + command + " > '" + out + "' 2>&1";
     EXPECT_EQ(std::system(line.c_str()), 0) << line;
     return ReadFile(out);
+  }
+  // ImageMagick's description of an image: "<format> <compression> <width>x<height> <file size>".
+  std::string Identify(const std::string& name) const {
+    return ImageMagick("identify -format '%m %C %wx%h %b' '" + name + "'");
   }
 
   platform::testing::TempFolder folder_;
@@ -222,6 +228,52 @@ TEST_F(StaticWorldFileTest, SaveLoadAndSaveAgainGiveTheSameBytes) {
   ASSERT_EQ(SaveStaticObjects("w.dat"), 1);
   EXPECT_EQ(ReadFile(Path("w.dat")), first);
   EXPECT_EQ(Identify("w.dat_3.dds"), "DDS DXT1 32x32 808B") << "a compressed texture is written again";
+}
+
+// Whatever the texture's surface holds (the display's formats, a DXT1 file's levels, an 8-bit
+// bitmap's palette indices), its image is a DXT1 file of its colours.
+TEST_F(StaticWorldFileTest, EveryKindOfTextureSurfaceIsWrittenAsADxt1Image) {
+  using platform::Surface;
+  const int32_t texture = ColourTextureThree();
+  MakeQuadWorld(texture);
+  auto red = [](PixelFormat format) {
+    Surface* surface = nullptr;
+    const PixelFormat made = format == PixelFormat::Dxt1 ? PixelFormat::X8R8G8B8 : format;
+    EXPECT_EQ(Surface::Create({16, 16, made, platform::kCapsTexture}, surface), platform::DisplayResult::Ok);
+    if (format == PixelFormat::P8) {
+      std::array<platform::Rgb, 256> entries{};
+      entries[7] = {255, 0, 0};
+      platform::Palette* palette = platform::CreatePalette(entries);
+      surface->SetPalette(palette);
+      palette->Release();
+      surface->Fill(nullptr, 7);
+    } else {
+      surface->Fill(nullptr, platform::PackRgb(made, {255, 0, 0}));
+    }
+    if (format == PixelFormat::Dxt1) {
+      Surface* compressed = nullptr;
+      EXPECT_TRUE(ConvertSurfaceFormat(*surface, compressed, '1', true));
+      surface->Release();
+      surface = compressed;
+    }
+    return surface;
+  };
+  for (PixelFormat format :
+       {PixelFormat::X8R8G8B8, PixelFormat::R5G6B5, PixelFormat::P8, PixelFormat::Dxt1}) {
+    Texture& held = TextureTable[texture].texture;
+    held.surface->Release();
+    held.surface = red(format);
+    ASSERT_NE(held.surface, nullptr);
+    const std::string name = "f" + std::to_string(static_cast<int>(format)) + ".dat";
+    ASSERT_EQ(SaveStaticObjects(name), 1);
+    EXPECT_EQ(Identify(name + "_3.dds"), "DDS DXT1 16x16 296B") << static_cast<int>(format);
+    // Red as the format holds it (5-6-5 red is 248 before DXT1 encodes it).
+    int r = 0, g = -1, b = -1;
+    const std::string pixel = ImageMagick("convert '" + name + "_3.dds' -format '%[pixel:p{5,5}]' info:");
+    EXPECT_EQ(std::sscanf(pixel.c_str(), "srgb(%d,%d,%d)", &r, &g, &b), 3) << pixel;
+    EXPECT_GE(r, 240) << static_cast<int>(format);
+    EXPECT_EQ(g + b, 0) << static_cast<int>(format);
+  }
 }
 
 TEST_F(StaticWorldFileTest, TexturesAreFoundByTheImageNameInAnyCaseOrStayUnset) {
