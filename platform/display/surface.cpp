@@ -148,7 +148,11 @@ uint8_t* TakeSmallPiece(std::size_t bytes) {
   if (static_cast<std::size_t>(gSmallPieces.end - gSmallPieces.next) < length) {
     // The rest of the old slab is left unused; a fresh mapping is zeroed.
     auto* slab = static_cast<uint8_t*>(MapOnLargePages(kLargePage));
-    if (slab == nullptr) return nullptr;
+    if (slab == nullptr) {
+      void* p = mmap(nullptr, kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) return nullptr;
+      slab = static_cast<uint8_t*>(p);
+    }
     gSmallPieces.next = slab;
     gSmallPieces.end = slab + kLargePage;
   }
