@@ -71,10 +71,10 @@ mkdir logdir && cd logdir && mkdir QMCompile.log
 cd ..
 
 # A command the compiler knows but this build cannot run ends the run, named with its line.
-printf 'x = 1\r\ndelete static objects\r\nx = 2\r\n' > missing.qma
-QUILLMOOR_HEADLESS=1 "$quillmoor" -x missing.qma 2> errors.txt; check "-x delete static objects: status" 1 $?
-check "-x delete static objects: message" "The command DELETE STATIC OBJECTS is not part of this build yet at line 2" "$(cat errors.txt)"
-check "-x delete static objects: log" "The command DELETE STATIC OBJECTS is not part of this build yet at line 2" "$(cat QMCompile.log)"
+printf 'x = 1\r\nload static objects "w.dat"\r\nx = 2\r\n' > missing.qma
+QUILLMOOR_HEADLESS=1 "$quillmoor" -x missing.qma 2> errors.txt; check "-x load static objects: status" 1 $?
+check "-x load static objects: message" "The command LOAD STATIC OBJECTS is not part of this build yet at line 2" "$(cat errors.txt)"
+check "-x load static objects: log" "The command LOAD STATIC OBJECTS is not part of this build yet at line 2" "$(cat QMCompile.log)"
 
 # A .3ds model needs the converter, which this build does not have: LOAD OBJECT and LOAD MESH end
 # the run the same way, named with their lines, whatever the case of the extension.
