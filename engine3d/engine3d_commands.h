@@ -53,5 +53,7 @@ extern const CommandFamily kMatrixQueryFamily;
 // MAKE STATIC COLLISION BOX, ATTACH and DETACH OBJECT, GET STATIC COLLISION HIT/X/Y/Z, STATIC LINE
 // OF SIGHT and X/Y/Z.
 extern const CommandFamily kStaticWorldFamily;
+// LOAD STATIC OBJECTS and SAVE STATIC OBJECTS.
+extern const CommandFamily kStaticWorldFileFamily;
 
 }  // namespace qm

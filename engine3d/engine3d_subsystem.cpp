@@ -89,7 +89,8 @@ constexpr const CommandFamily* kEngine3DFamilies[] = {
     &kObjectQueryFamily,      &kCameraCommandFamily,   &kSceneCommandFamily,  &kObjectTransformFamily,
     &kObjectDisplayFamily,    &kLimbCommandFamily,     &kLimbQueryFamily,     &kLightCommandFamily,
     &kAnimationCommandFamily, &kObjectTextureFamily,   &kMemblockMeshFamily,  &kSceneSettingFamily,
-    &kMatrixCommandFamily,    &kMatrixQueryFamily,     &kStaticWorldFamily,   &kObjectCollisionFamily};
+    &kMatrixCommandFamily,    &kMatrixQueryFamily,     &kStaticWorldFamily,   &kStaticWorldFileFamily,
+    &kObjectCollisionFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
