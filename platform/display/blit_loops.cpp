@@ -100,6 +100,24 @@ inline int SourceRow(const BlitJob& j, int y) {
   return j.srcTop + (j.mirrorY ? j.srcH - 1 - fy : fy);
 }
 
+// Calls row(d, s) for every destination row in order: d the row's first pixel, s the start of the
+// source surface's row it reads. Without a stretch down, each row moves the source one row on
+// (back, when mirrored), so the address steps from the last one: a sprite's blit is a few rows,
+// and working each one out again cost about as much as its pixels.
+template <typename Row>
+inline void ForEachRow(const BlitJob& j, Row&& row) {
+  uint8_t* d = j.dst;
+  if (j.srcH == j.fullH) {
+    const std::ptrdiff_t step = j.mirrorY ? -static_cast<std::ptrdiff_t>(j.srcPitch) : j.srcPitch;
+    const uint8_t* s = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, 0)) * j.srcPitch;
+    for (int y = 0; y < j.rows; ++y, s += step, d += j.dstPitch) row(d, s);
+    return;
+  }
+  for (int y = 0; y < j.rows; ++y, d += j.dstPitch) {
+    row(d, j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch);
+  }
+}
+
 template <PixelFormat S, PixelFormat D, bool Keyed, bool Stretch>
 void BlitRows(const BlitJob& j) {
   constexpr int kSrcBytes = BytesPerPixel(S);
@@ -108,10 +126,8 @@ void BlitRows(const BlitJob& j) {
   const int64_t start = static_cast<int64_t>(j.offX) * j.srcW;
   const int firstColumn = Stretch ? static_cast<int>(start / j.fullW) : j.offX;
   const int firstSource = j.srcLeft + (j.mirrorX ? j.srcW - 1 - firstColumn : firstColumn);
-  for (int y = 0; y < j.rows; ++y) {
-    const uint8_t* s = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch +
-                       static_cast<std::ptrdiff_t>(firstSource) * kSrcBytes;
-    uint8_t* d = j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch;
+  ForEachRow(j, [&](uint8_t* d, const uint8_t* sourceRow) {
+    const uint8_t* s = sourceRow + static_cast<std::ptrdiff_t>(firstSource) * kSrcBytes;
     int64_t acc = Stretch ? start % j.fullW : 0;
     for (int x = 0; x < j.cols; ++x, d += kDstBytes) {
       uint32_t v = Load<S>(s);
@@ -126,7 +142,7 @@ void BlitRows(const BlitJob& j) {
         s += step;
       }
     }
-  }
+  });
 }
 
 // A keyed copy between two surfaces of one 2- or 4-byte format, same size, not mirrored across:
@@ -144,10 +160,10 @@ void KeyedCopyRows(const BlitJob& j) {
   constexpr Pixel kBits = sizeof(Pixel) == 4 ? 0xFFFFFF : 0xFFFF;
   const auto low = static_cast<Pixel>(j.keyLow);
   const auto span = static_cast<Pixel>(j.keyHigh - j.keyLow);
-  for (int y = 0; y < j.rows; ++y) {
-    const uint8_t* s = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch +
-                       static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * sizeof(Pixel);
-    uint8_t* d = j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch;
+  const auto left =
+      static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * static_cast<std::ptrdiff_t>(sizeof(Pixel));
+  ForEachRow(j, [&](uint8_t* d, const uint8_t* sourceRow) {
+    const uint8_t* s = sourceRow + left;
     int x = 0;
     for (; x + kLanes <= j.cols; x += kLanes) {
       Lanes source, destination;
@@ -165,7 +181,7 @@ void KeyedCopyRows(const BlitJob& j) {
         std::memcpy(d + x * sizeof(Pixel), &v, sizeof v);
       }
     }
-  }
+  });
 }
 
 // True when the rows the job reads and the rows it writes share no byte.
@@ -190,7 +206,14 @@ bool TakesKeyedCopy(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob&
 // is shorter than what a call to memcpy costs beside it. The two rows must not overlap.
 inline void CopyShortRow(uint8_t* d, const uint8_t* s, std::size_t bytes) {
   std::size_t x = 0;
-  for (; x + 16 <= bytes; x += 16) std::memcpy(d + x, s + x, 16);
+  for (; x + 32 <= bytes; x += 32) {  // two groups a turn: half the loop's own steps
+    std::memcpy(d + x, s + x, 16);
+    std::memcpy(d + x + 16, s + x + 16, 16);
+  }
+  if (x + 16 <= bytes) {
+    std::memcpy(d + x, s + x, 16);
+    x += 16;
+  }
   if (x + 8 <= bytes) {
     std::memcpy(d + x, s + x, 8);
     x += 8;
@@ -215,12 +238,8 @@ void CopyRows(int bytesPerPixel, const BlitJob& j) {
     std::memmove(j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch, s, bytes);
   };
   if (bytes <= kShortRowBytes && j.srcPitch > 0 && j.dstPitch > 0 && RowsApart(j)) {
-    for (int y = 0; y < j.rows; ++y) {
-      CopyShortRow(j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch,
-                   j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch +
-                       static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel,
-                   bytes);
-    }
+    const std::ptrdiff_t left = static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel;
+    ForEachRow(j, [&](uint8_t* d, const uint8_t* sourceRow) { CopyShortRow(d, sourceRow + left, bytes); });
     return;
   }
   const uint8_t* firstSourceRow = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, 0)) * j.srcPitch;
