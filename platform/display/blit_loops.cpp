@@ -62,7 +62,14 @@ inline void FillRow(uint8_t* row, int width, uint32_t pixel) {
     const uint64_t word =
         kBytes == 2 ? (pixel & 0xFFFFu) * 0x0001000100010001ull : uint64_t{pixel} * 0x0000000100000001ull;
     const Group group = {word, word};
-    for (; x + kPerGroup <= width; x += kPerGroup) std::memcpy(row + x * kBytes, &group, 16);
+    for (; x + 2 * kPerGroup <= width; x += 2 * kPerGroup) {  // two groups a turn
+      std::memcpy(row + x * kBytes, &group, 16);
+      std::memcpy(row + (x + kPerGroup) * kBytes, &group, 16);
+    }
+    if (x + kPerGroup <= width) {
+      std::memcpy(row + x * kBytes, &group, 16);
+      x += kPerGroup;
+    }
     if (x + kPerGroup / 2 <= width) {
       std::memcpy(row + x * kBytes, &word, 8);
       x += kPerGroup / 2;
