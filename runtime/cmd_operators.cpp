@@ -393,6 +393,9 @@ constexpr CommandFusion kOperatorFusions[] = {
     Fusion<OpMulFFL, OpAssignLL>(),
     Fusion<OpMulFFF, OpAssignLL>(),
     Fusion<OpDivFLF, OpAssignLL>(),
+    // A product added to or taken from a value, then assigned (acc# = acc# + a# * b#).
+    FusionOfThree<OpMulFFF, OpAddFFF, OpAssignLL>(),
+    FusionOfThree<OpMulFFF, OpSubFFF, OpAssignLL>(),
     Fusion<OpDivFFL, OpAssignLL>(),
     Fusion<OpDivFFF, OpAssignLL>(),
     Fusion<OpEqualLLL, CmdIf>(),
