@@ -256,11 +256,11 @@ void PushPlannedCall(CallSite& site) {
 
 // The call itself, for `count` arguments (a count known when compiled unrolls the copies). The
 // fast way is the flat one, taken while the call comes from the scope the site learned, no array
-// is dimensioned, the count cell holds its verified value and the stacks have room.
+// is dimensioned, the count cell holds its verified value and the stacks have room (a full stack
+// has none: the slow way raises the error).
 [[gnu::always_inline]] inline Pc CallPlannedSite(Pc at, CallSite& site, int32_t count) {
   if (site.countCell->i != count || RunningScope != site.flatScope || ProgramArrays.DimensionedCount() != 0 ||
-      ProgramReturnStack.Full() || !ProgramReturnStack.HasRoomForFlatCall(*site.flatFrame.flat))
-      [[unlikely]] {
+      !ProgramReturnStack.HasRoomForFlatCall(*site.flatFrame.flat)) [[unlikely]] {
     return CallPlannedSlowly(at, site);
   }
   ProgramReturnStack.PushFlatCall(site.flatFrame);

@@ -139,8 +139,9 @@ const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, in
 void ForgetCallSavePlans();
 
 // A stack of saved values that grows by doubling and never shrinks, so a call costs no
-// allocation once the program has reached its deepest recursion.
-template <typename T>
+// allocation once the program has reached its deepest recursion. It never holds room for more
+// than kLimit values (whoever adds checks the limit first), so a stack at its limit has no room.
+template <typename T, uint32_t kLimit = UINT32_MAX>
 class SaveStack {
  public:
   uint32_t Size() const { return size_; }
@@ -166,7 +167,7 @@ class SaveStack {
 
  private:
   [[gnu::noinline]] void Grow(uint32_t count) {
-    storage_.resize(std::max<size_t>(2 * storage_.size(), size_ + count + 64));
+    storage_.resize(std::min<size_t>(kLimit, std::max<size_t>(2 * storage_.size(), size_ + count + 64)));
     data_ = storage_.data();
     capacity_ = static_cast<uint32_t>(storage_.size());
   }
@@ -191,9 +192,10 @@ class ReturnStack {
   // The same along a flat list: pushes `prepared` (a call frame whose `flat` is the list, made
   // once by the call site) with where its saves start. The caller checked that no array is
   // dimensioned and that the frame and its saves have room (HasRoomForFlatCall, or
-  // ReserveFlatCall): the push itself calls nothing, so the call handler's fast way needs no
-  // machine frame.
+  // ReserveFlatCall after checking Full): the push itself calls nothing, so the call handler's
+  // fast way needs no machine frame.
   [[gnu::always_inline]] inline void PushFlatCall(const ReturnFrame& prepared);
+  // False on a full stack too: the frames never have room past kMaxReturnFrames.
   bool HasRoomForFlatCall(const FlatSaveList& list) const {
     return frames_.HasRoom(1) && flatValues_.HasRoom(list.count);
   }
@@ -234,7 +236,7 @@ class ReturnStack {
     char* text;  // owned
   };
   // The frames, on a stack that keeps its storage (no allocation per call once it is deep).
-  class Frames : public SaveStack<ReturnFrame> {
+  class Frames : public SaveStack<ReturnFrame, kMaxReturnFrames> {
    public:
     ReturnFrame& Back() { return (*this)[Size() - 1]; }
     const ReturnFrame& Back() const { return (*this)[Size() - 1]; }
