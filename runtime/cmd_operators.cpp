@@ -78,7 +78,7 @@ Pc FloatDivision(Pc at) {
   const double dividend = ValueOf<left>(*a);
   double divisor = ValueOf<right>(*b);
   if constexpr (right == Num::L) divisor = NearestSingle(divisor);
-  if (divisor == 0.0 || std::isnan(divisor)) {
+  if (!(std::fabs(divisor) > 0.0)) {  // zero of either sign, or not a number: one test
     result->f = 0.0f;
     RaiseRuntimeWarning(kWarningDivisionByZero);
     return at + 4;
