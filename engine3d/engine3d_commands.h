@@ -47,5 +47,11 @@ extern const CommandFamily kMatrixCommandFamily;
 // MATRIX EXIST, MATRIX WIREFRAME STATE, GET MATRIX HEIGHT, MATRIX POSITION X/Y/Z, MATRIX TILES
 // EXIST, MATRIX TILE COUNT, GET GROUND HEIGHT.
 extern const CommandFamily kMatrixQueryFamily;
+// MAKE STATIC OBJECT, DELETE STATIC OBJECTS, the static wireframe, texture and occlusion switches,
+// MAKE STATIC COLLISION BOX, ATTACH and DETACH OBJECT, GET STATIC COLLISION HIT/X/Y/Z, STATIC LINE
+// OF SIGHT and X/Y/Z.
+extern const CommandFamily kStaticWorldFamily;
+// LOAD STATIC OBJECTS and SAVE STATIC OBJECTS.
+extern const CommandFamily kStaticWorldFileFamily;
 
 }  // namespace qm
