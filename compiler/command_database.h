@@ -32,6 +32,16 @@ inline constexpr char kSignatureRestOfLine = 'e';  // DATA, REM, "`", #INCLUDE, 
 inline constexpr char kSignatureAnyType = 'z';     // CALL DLL
 inline constexpr char kSignatureNone = '0';        // a command without parameters
 
+// Whether `parameters` (signature letters of the parameters given so far) can begin the parameter
+// letters `accepted` of one entry: letter by letter equal, or the entry takes any type there.
+inline bool SignatureStartsWithTypes(std::string_view accepted, std::string_view parameters) {
+  if (accepted.size() < parameters.size()) return false;
+  for (std::size_t j = 0; j < parameters.size(); ++j) {
+    if (accepted[j] != kSignatureAnyType && accepted[j] != parameters[j]) return false;
+  }
+  return true;
+}
+
 // A statement: a command that stands alone ("load bitmap", signature "sl").
 struct StatementEntry {
   std::string name;       // lower case, blanks inside kept

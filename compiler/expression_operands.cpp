@@ -69,18 +69,16 @@ int32_t StartingEntry(const CompileContext& context, const std::vector<int32_t>&
   return last;
 }
 
-// Whether some entry of the run from `start` takes the parameter types so far (letters 1..k+1).
-bool RunAcceptsTypes(const ParserDatabase& database, int32_t start, std::string_view types) {
-  const std::string& name = database.valueCommands[start].name;
-  for (int32_t e = start; e < database.ValueCommandCount() && database.valueCommands[e].name == name; ++e) {
-    const std::string& signature = database.valueCommands[e].signature;
-    if (signature.size() < types.size() + 1) continue;
-    bool accepts = true;
-    for (std::size_t j = 0; j < types.size() && accepts; ++j) {
-      const char letter = signature[j + 1];
-      accepts = letter == kSignatureAnyType || letter == types[j];
+// Whether some entry of the name, from `start` on, takes the parameter types so far (letters
+// 1..k+1). Every entry counts, the later run of a name with two runs too (">" of two texts).
+bool NameAcceptsTypes(const CompileContext& context, const std::vector<int32_t>& entries, int32_t start,
+                      std::string_view types) {
+  const ParserDatabase& database = context.Database();
+  for (const int32_t e : entries) {
+    if (e < start) continue;
+    if (SignatureStartsWithTypes(std::string_view(database.valueCommands[e].signature).substr(1), types)) {
+      return true;
     }
-    if (accepts) return true;
   }
   return false;
 }
@@ -122,7 +120,7 @@ OperandPair CompileValueCommandCall(CompileContext& context, const std::string& 
     }
     types.push_back(value.type);
     if ((value.type == kTypeInteger || value.type == kTypeFloat) &&
-        !RunAcceptsTypes(database, start, types)) {
+        !NameAcceptsTypes(context, entries, start, types)) {
       const int32_t conversion = value.type == kTypeInteger ? kConvertToFloatId : kConvertToIntegerId;
       if (!EmitConversion(context, conversion, value)) return Failed();
       types.back() = value.type;

@@ -83,12 +83,7 @@ bool NameAcceptsTypes(const CompileContext& context, int32_t first, std::string_
     if (!signature.empty() && (signature[0] == kSignatureNone || signature[0] == kSignatureRestOfLine)) {
       return true;
     }
-    if (signature.size() < types.size()) continue;
-    bool accepts = true;
-    for (std::size_t j = 0; j < types.size() && accepts; ++j) {
-      accepts = signature[j] == kSignatureAnyType || signature[j] == types[j];
-    }
-    if (accepts) return true;
+    if (SignatureStartsWithTypes(signature, types)) return true;
   }
   return false;
 }
