@@ -55,19 +55,10 @@ void FreeText(char*& text) {
   text = nullptr;
 }
 
-// A result that fits the cell's own block is written into it, so a loop of string results stops
-// allocating once each cell's block has grown to its longest text. `text` may lie inside that
-// block (MID$ of a text into the same cell): memmove copies overlapping bytes correctly.
-void StoreTextPart(char*& owned, std::string_view text) {
-  if (owned != nullptr) {
-    TextHeader& header = HeaderOfText(owned);
-    if (text.size() <= header.room) {
-      if (!text.empty()) std::memmove(owned, text.data(), text.size());
-      owned[text.size()] = '\0';
-      header.length = static_cast<uint32_t>(text.size());
-      return;
-    }
-  }
+// A result that fits the block is written into it (StoreTextPart), so a loop of string results
+// stops allocating once each cell's block has grown to its longest text; a longer one gets a new
+// block.
+void StoreTextInNewBlock(char*& owned, std::string_view text) {
   char* copy = NewTextOfLength(text.size());
   if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   FreeText(owned);

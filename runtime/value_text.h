@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "runtime/value_cell.h"
@@ -43,8 +44,18 @@ void FreeText(char*& text);
 void StoreStringResult(ValueCell& cell, std::string_view text);
 
 // The same for a text known to hold no zero byte (a part of an owned text), into an owned text
-// or nullptr (an array's element, a cell's text).
-void StoreTextPart(char*& owned, std::string_view text);
+// or nullptr (an array's element, a cell's text). Inline while the text fits the block: the string
+// commands store a result per command.
+void StoreTextInNewBlock(char*& owned, std::string_view text);
+inline void StoreTextPart(char*& owned, std::string_view text) {
+  if (owned == nullptr || text.size() > HeaderOfText(owned).room) [[unlikely]] {
+    StoreTextInNewBlock(owned, text);
+    return;
+  }
+  if (!text.empty()) std::memmove(owned, text.data(), text.size());  // `text` may lie in the block
+  owned[text.size()] = '\0';
+  HeaderOfText(owned).length = static_cast<uint32_t>(text.size());
+}
 inline void StoreTextPart(ValueCell& cell, std::string_view text) { StoreTextPart(cell.s, text); }
 
 // After code outside the interpreter may have written into an owned text (a library given the
