@@ -11,9 +11,11 @@
 #include <cstring>
 
 #include "display/bitmaps.h"
+#include "display/display_state.h"
 #include "display/engine_tables.h"
 #include "display/image_files/image_files.h"
 #include "display/images.h"
+#include "display/sprite_layer.h"
 #include "display/sprites.h"
 #include "display/text_state.h"
 #include "platform/display/blit_loops.h"
@@ -176,6 +178,9 @@ int32_t gRequestsLeftForNextPass = 0;
 // clear the whole screen, or because that buffer was itself copied from the other at the start of
 // the pass that drew them and nothing drew on either since. Each surface's change stamp tells:
 // every write of its pixels gives it a new one.
+// Sprites drawn over the replay are no obstacle when they are a layer that comes off exactly (see
+// sprite_layer.h): the copy then takes the front buffer's sprites off, and the back buffer must
+// have had its own taken off by the frame's restore, where it matters what it holds.
 struct SecondPassCopy {
   bool leftRequestsCopyable = false;         // the requests left for the second pass allow the copy
   bool leftRequestsClear = false;            // and one of them clears the whole screen
@@ -184,7 +189,12 @@ struct SecondPassCopy {
   const platform::Surface* front = nullptr;  // the front buffer after a flip of that picture
   uint64_t frontStampAfterFlip = 0, backStampAfterFlip = 0;
   ReplayStart endOfFirstPass;  // the replay state the second pass would end with
+  uint64_t layerOnBack = 0;    // the sprite layer over the replay on the back buffer, at the present
+  uint64_t frontLayer = 0;     // that layer, on the front buffer after the flip
+  uint64_t layerTakenOff = 0;  // the front buffer's layer taken off the copy at this frame's start
 };
+bool gSecondPassCopyAllowed = true;
+int64_t gSecondPassCopies = 0;
 SecondPassCopy gSecondPass;
 
 // Solid drawing and the colours it uses: what such a request leaves in a buffer depends only on
@@ -695,15 +705,24 @@ namespace {
 
 // Whether the requests left for the second pass can be replaced by a copy of the front buffer
 // into the back buffer (see SecondPassCopy).
+// The back buffer holds the picture it showed before the flip, without its sprites: nothing drew on
+// it since, or the frame's restore took off exactly the layer the previous copy took off the
+// picture it copied from it.
+bool BackHoldsItsPicture(const platform::Surface* back) {
+  if (gSecondPass.layerTakenOff == 0) return back->ChangeStamp() == gSecondPass.backStampAfterFlip;
+  return RestoredSpriteLayer(gSecondPass.layerTakenOff, gSecondPass.backStampAfterFlip, back);
+}
+
 bool SecondPassIsACopy() {
   const platform::Surface* back = gScreen.backBuffer;
   const platform::Surface* front = gSecondPass.front;
-  return gScreen.flipChain && gRequestsLeftForNextPass > 0 && gSecondPass.leftRequestsCopyable &&
-         front != nullptr && front->ChangeStamp() == gSecondPass.frontStampAfterFlip &&
-         (gSecondPass.leftRequestsClear || back->ChangeStamp() == gSecondPass.backStampAfterFlip) &&
-         !front->IsLost() && !front->IsLocked() && !back->IsLost() && !back->IsLocked() &&
-         front->Width() == back->Width() && front->Height() == back->Height() &&
-         front->Format() == back->Format();
+  return gSecondPassCopyAllowed && gScreen.flipChain && gRequestsLeftForNextPass > 0 &&
+         gSecondPass.leftRequestsCopyable && front != nullptr &&
+         front->ChangeStamp() == gSecondPass.frontStampAfterFlip &&
+         (gSecondPass.frontLayer == 0 || CanTakeOffSpriteLayer(gSecondPass.frontLayer)) &&
+         (gSecondPass.leftRequestsClear || BackHoldsItsPicture(back)) && !front->IsLost() &&
+         !front->IsLocked() && !back->IsLost() && !back->IsLocked() && front->Width() == back->Width() &&
+         front->Height() == back->Height() && front->Format() == back->Format();
 }
 
 // The second pass as a copy: the back buffer takes the front buffer's pixels, the requests left
@@ -722,7 +741,10 @@ void CopySecondPass() {
     const auto rowBytes = static_cast<std::size_t>(back->Width()) * platform::BytesPerPixel(back->Format());
     for (int y = 0; y < back->Height(); ++y) std::memcpy(back->Row(y), front->Row(y), rowBytes);
   }
+  if (gSecondPass.frontLayer != 0) TakeOffSpriteLayer(gSecondPass.frontLayer, back);
+  gSecondPass.layerTakenOff = gSecondPass.frontLayer;
   gSecondPass.frontStampAfterCopy = front->ChangeStamp();
+  ++gSecondPassCopies;
   int32_t dropped = 0;
   DrawRequestQueue.ForEachUsed([&dropped](int32_t index) {
     if (dropped >= gRequestsLeftForNextPass) return;
@@ -741,7 +763,11 @@ void ProcessDrawRequests() {
   if (gScreen.backBuffer == nullptr || !DrawRequestQueue.Exists() || AppActiveFlag != 1) return;
   gTarget = Target{};
   const bool copied = SecondPassIsACopy();
-  if (copied) CopySecondPass();
+  if (copied) {
+    CopySecondPass();
+  } else {
+    gSecondPass.layerTakenOff = 0;
+  }
   gSecondPass.front = nullptr;
   if (gRequestsLeftForNextPass > 0) PutBackReplayStart(gLeftRequestsStart);
   int32_t replayed = 0;
@@ -773,7 +799,12 @@ void ProcessDrawRequests() {
 
 bool ScreenHoldsOnlyTheReplay(const platform::Surface* front) {
   const platform::Surface* back = gScreen.backBuffer;
-  if (back == nullptr || back->ChangeStamp() != gSecondPass.backStampAfterReplay) return false;
+  if (back == nullptr) return false;
+  // Sprites saved over the replay count as a layer even when none drew (all hidden or away): the
+  // next restore pastes their backgrounds all the same.
+  gSecondPass.layerOnBack =
+      SpriteLayerOver(TheDisplay.spriteBufferIndex, back, gSecondPass.backStampAfterReplay);
+  if (gSecondPass.layerOnBack == 0 && back->ChangeStamp() != gSecondPass.backStampAfterReplay) return false;
   // Copied into the back buffer at the start of the pass, the front buffer must still be what it
   // was then: it takes the copy back in the next pass, in place of those requests.
   return gSecondPass.leftRequestsClear ||
@@ -782,11 +813,16 @@ bool ScreenHoldsOnlyTheReplay(const platform::Surface* front) {
 
 void NoteScreenFlipped(const platform::Surface* front, bool heldOnlyTheReplay) {
   gSecondPass.front = heldOnlyTheReplay ? front : nullptr;
+  gSecondPass.frontLayer = heldOnlyTheReplay ? gSecondPass.layerOnBack : 0;
+  gSecondPass.layerOnBack = 0;
   gSecondPass.frontStampAfterFlip = front != nullptr ? front->ChangeStamp() : 0;
   gSecondPass.backStampAfterFlip = gScreen.backBuffer != nullptr ? gScreen.backBuffer->ChangeStamp() : 0;
 }
 
 void ForgetScreenPictures() { gSecondPass = SecondPassCopy{}; }
+
+void AllowSecondPassCopy(bool allowed) { gSecondPassCopyAllowed = allowed; }
+int64_t SecondPassCopies() { return gSecondPassCopies; }
 
 void ClearDrawRequests() {
   gRequestsLeftForNextPass = 0;

@@ -159,14 +159,19 @@ void ForgetQueuedSurface(const platform::Surface* surface);
 // active again.
 void ProcessDrawRequests();
 // The flip of a flip chain, told by the frame's present: before it, whether the back buffer holds
-// just what the replay left (nothing drew on it or, where that matters, on `front` since); after
-// it, the new front buffer and that answer. With them, the next replay may copy the front buffer
-// into the back buffer in place of replaying the requests the back buffer still lacks, where that
-// gives the same pixels.
+// just what the replay left (nothing drew on it or, where that matters, on `front` since, but
+// sprites that come off again: see sprite_layer.h); after it, the new front buffer and that
+// answer. With them, the next replay may copy the front buffer into the back buffer, taking its
+// sprites off the copy, in place of replaying the requests the back buffer still lacks, where
+// that gives the same pixels.
 bool ScreenHoldsOnlyTheReplay(const platform::Surface* front);
 void NoteScreenFlipped(const platform::Surface* front, bool heldOnlyTheReplay);
 // The screen's buffers were restored or remade: their pictures are no longer the replay's.
 void ForgetScreenPictures();
+// Whether the second pass may be a copy (on by default; tests and benches compare both ways), and
+// how many second passes were copies so far.
+void AllowSecondPassCopy(bool allowed);
+int64_t SecondPassCopies();
 // Every queued request dropped undrawn (display reset).
 void ClearDrawRequests();
 // Run start: the current bitmap is the screen, the ink white packed for the back buffer, the

@@ -9,6 +9,7 @@
 #include "display/entity_images.h"
 #include "display/images.h"
 #include "display/number_maps.h"
+#include "display/sprite_layer.h"
 #include "display/surface_retry.h"
 #include "display/surface_utilities.h"
 #include "runtime/run_loop.h"
@@ -114,6 +115,37 @@ void SaveBackground(DisplayEntity& entity, Surface* backBuffer) {
                   static_cast<int>(bottom)};
   BlitSurfaceRectTo(store.surface, 0, 0, backBuffer, area);
   SetRect(saved, area.left, area.top, area.right, area.bottom);
+  AddSavedBackground(k, background,
+                     {store.sourceRect[0], store.sourceRect[1], store.sourceRect[2], store.sourceRect[3]},
+                     area);
+}
+
+// Draws the entity as BlitSprite does: the destination rectangle drawn (empty when nothing was).
+Rect DrawEntity(Surface* destination, int32_t targetBitmap, int32_t entityIndex, int64_t x, int64_t y) {
+  if (destination == nullptr || !DisplayEntityTable.IsTaken(entityIndex)) return {};
+  const DisplayEntity& entity = DisplayEntityTable[entityIndex];
+  if (entity.is3D == 1) return {};
+  const ImageRecord* image = DrawableImage(EntityImage(entity));
+  if (image == nullptr) return {};
+  const Rect source{image->sourceRect[0], image->sourceRect[1], image->sourceRect[2], image->sourceRect[3]};
+  const BlitRectangles clipped = ClipBlitRectangles(
+      targetBitmap, source, x - entity.offsetX, y - entity.offsetY, image->width, image->height,
+      entity.scaleX, entity.scaleY, entity.flipped == 1, entity.mirrored == 1);
+  if (clipped.destination.Empty()) return {};
+  uint32_t flags = 0;
+  if (entity.transparent == 1) flags |= platform::kBltKeySrc;
+  if (entity.flipped == 1) flags |= platform::kBltMirrorUpDown;
+  if (entity.mirrored == 1) flags |= platform::kBltMirrorLeftRight;
+  StretchBlitWithRetry(destination, clipped.destination, image->surface, clipped.source, flags);
+  return clipped.destination;
+}
+
+// Whether what the entity drew in `drawn` lies inside the background it saved for buffer `k`.
+bool DrawnOverItsBackground(const DisplayEntity& entity, int32_t k, const Rect& drawn) {
+  if (drawn.Empty()) return true;
+  const int32_t(&saved)[4] = entity.savedRect[k];
+  return entity.backgroundSave == 1 && drawn.left >= saved[0] && drawn.top >= saved[1] &&
+         drawn.right <= saved[2] && drawn.bottom <= saved[3];
 }
 
 }  // namespace
@@ -128,6 +160,7 @@ int32_t RestoreSpriteBackgrounds() {
   Surface* backBuffer = TheDisplay.backBuffer;
   if (!AppActiveFlag || backBuffer == nullptr || !DisplayEntityTable.Exists()) return 1;
   const int32_t k = BufferIndex();
+  BeginSpriteRestore(k, backBuffer);
   DisplayEntityTable.ForEachUsed([&](int32_t i) {
     const DisplayEntity& entity = DisplayEntityTable[i];
     if (entity.is3D == 1 || entity.backgroundSave != 1 || entity.savedRect[k][2] <= 0) return;
@@ -135,15 +168,18 @@ int32_t RestoreSpriteBackgrounds() {
     if (background == nullptr) return;
     const Rect source{background->sourceRect[0], background->sourceRect[1], background->sourceRect[2],
                       background->sourceRect[3]};
-    BlitSurfaceRectTo(backBuffer, entity.savedRect[k][0], entity.savedRect[k][1], background->surface,
-                      source);
+    const int32_t(&saved)[4] = entity.savedRect[k];
+    BlitSurfaceRectTo(backBuffer, saved[0], saved[1], background->surface, source);
+    NoteBackgroundRestored(entity.backgroundImage[k], source, {saved[0], saved[1], saved[2], saved[3]});
   });
+  EndSpriteRestore(backBuffer);
   return 1;
 }
 
 int32_t SaveSpriteBackgrounds() {
   Surface* backBuffer = TheDisplay.backBuffer;
   if (!AppActiveFlag || backBuffer == nullptr || !DisplayEntityTable.Exists()) return 1;
+  BeginSpriteLayer(BufferIndex(), backBuffer);
   DisplayEntityTable.ForEachUsed([&](int32_t i) {
     DisplayEntity& entity = DisplayEntityTable[i];
     if (entity.is3D != 1 && entity.backgroundSave == 1) SaveBackground(entity, backBuffer);
@@ -162,14 +198,19 @@ void SaveSpriteBackgroundsOfBothBuffers() {
 int32_t DrawSprites() {
   Surface* backBuffer = TheDisplay.backBuffer;
   if (!AppActiveFlag || backBuffer == nullptr || !DisplayEntityTable.Exists()) return 1;
+  const int32_t k = BufferIndex();
+  BeginSpriteDrawing(k, backBuffer);
+  bool covered = true;
   for (int32_t layer = 0; layer < kDisplayLayers; ++layer) {
     DisplayEntityTable.ForEachUsed([&](int32_t i) {
       const DisplayEntity& entity = DisplayEntityTable[i];
       if (entity.layer == layer && entity.visible == 1 && entity.is3D != 1) {
-        BlitSprite(backBuffer, 0, i, entity.x, entity.y);
+        const Rect drawn = DrawEntity(backBuffer, 0, i, entity.x, entity.y);
+        covered = covered && DrawnOverItsBackground(entity, k, drawn);
       }
     });
   }
+  EndSpriteLayer(k, backBuffer, covered);
   return 1;
 }
 
@@ -189,6 +230,7 @@ void ProcessDeferredDeletions() {
 }
 
 int32_t ReleaseSpriteBackgrounds() {
+  ForgetSpriteLayers();
   if (!DisplayEntityTable.Exists()) return 1;
   DisplayEntityTable.ForEachUsed([](int32_t i) {
     DisplayEntity& entity = DisplayEntityTable[i];
@@ -263,21 +305,7 @@ BlitRectangles ClipBlitRectangles(int32_t targetBitmap, const Rect& source, int6
 }
 
 void BlitSprite(Surface* destination, int32_t targetBitmap, int32_t entityIndex, int64_t x, int64_t y) {
-  if (destination == nullptr || !DisplayEntityTable.IsTaken(entityIndex)) return;
-  const DisplayEntity& entity = DisplayEntityTable[entityIndex];
-  if (entity.is3D == 1) return;
-  const ImageRecord* image = DrawableImage(EntityImage(entity));
-  if (image == nullptr) return;
-  const Rect source{image->sourceRect[0], image->sourceRect[1], image->sourceRect[2], image->sourceRect[3]};
-  const BlitRectangles clipped = ClipBlitRectangles(
-      targetBitmap, source, x - entity.offsetX, y - entity.offsetY, image->width, image->height,
-      entity.scaleX, entity.scaleY, entity.flipped == 1, entity.mirrored == 1);
-  if (clipped.destination.Empty()) return;
-  uint32_t flags = 0;
-  if (entity.transparent == 1) flags |= platform::kBltKeySrc;
-  if (entity.flipped == 1) flags |= platform::kBltMirrorUpDown;
-  if (entity.mirrored == 1) flags |= platform::kBltMirrorLeftRight;
-  StretchBlitWithRetry(destination, clipped.destination, image->surface, clipped.source, flags);
+  DrawEntity(destination, targetBitmap, entityIndex, x, y);
 }
 
 int32_t PasteImageClipped(Surface* destination, int32_t targetBitmap, int32_t imageIndex, int32_t x,

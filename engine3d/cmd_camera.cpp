@@ -11,6 +11,8 @@
 #include "engine3d/maths/angles.h"
 #include "engine3d/object_numbers.h"
 #include "engine3d/scene_renderer.h"
+#include "engine3d/static_collision.h"
+#include "engine3d/static_world.h"
 #include "resources/command_ids.h"
 #include "runtime/interpreter.h"
 #include "runtime/runtime_errors.h"
@@ -134,17 +136,46 @@ Pc CmdSetCameraToObjectOrientation(Pc at) {
 
 // The camera closes 1/smooth of the way to its place behind (x, z) at `angle`, at `height`, and
 // two thirds of the turn toward the point. Without a static world nothing corrects the place.
+// SET CAMERA TO FOLLOW's collision of width c with the static world: the line of sight from the
+// followed point (raised by c) to the wanted place ends at the last free point; then a box of
+// half-sizes 2c, c, 2c moved from the last free place to the wanted one is pushed back out of the
+// collision boxes. Both results stay for GET STATIC COLLISION X/Y/Z. Whether the place was moved.
+bool KeepCameraOutOfStatic(maths::Vector3& wanted, const maths::Vector3& followed, float c) {
+  bool corrected = false;
+  wanted.y += c;
+  const float from[3] = {followed.x, followed.y + c, followed.z}, to[3] = {wanted.x, wanted.y, wanted.z};
+  if (TestStaticLineOfSight(StaticWorldObject, from, to, c, 1.0f, StaticQueries.collision) > 0) {
+    wanted = {StaticQueries.collision[0], StaticQueries.collision[1], StaticQueries.collision[2]};
+    Camera.followFreePosition = wanted;
+    corrected = true;
+  }
+  const maths::Vector3& free = Camera.followFreePosition;
+  const float half[3] = {2 * c, c, 2 * c};
+  const float oldMin[3] = {free.x - half[0], free.y - half[1], free.z - half[2]},
+              oldMax[3] = {free.x + half[0], free.y + half[1], free.z + half[2]},
+              newMin[3] = {wanted.x - half[0], wanted.y - half[1], wanted.z - half[2]},
+              newMax[3] = {wanted.x + half[0], wanted.y + half[1], wanted.z + half[2]};
+  if (TestStaticCollision(StaticWorldObject, oldMin, oldMax, newMin, newMax, StaticQueries.collision) > 0) {
+    wanted.x -= StaticQueries.collision[0];
+    wanted.y -= StaticQueries.collision[1];
+    wanted.z -= StaticQueries.collision[2];
+    corrected = true;
+  }
+  return corrected;
+}
+
 Pc CmdSetCameraToFollow(Pc at) {
   Operands in(at);
   const float x = in.Float(), y = in.Float(), z = in.Float(), angle = in.Float(), distance = in.Float(),
               height = in.Float();
   float smooth = in.Float();
-  in.Int();  // the collision width: only the static world uses it
-  (void)y;
+  const int32_t collision = in.Int();
   // A smooth value of 0 would put the camera at no finite place: it counts as 1.
   if (smooth == 0) smooth = 1;
   const float a = angle * maths::kDegreesToRadiansSingle;
-  const maths::Vector3 wanted{x - std::sin(a) * distance, height, z - std::cos(a) * distance};
+  maths::Vector3 wanted{x - std::sin(a) * distance, height, z - std::cos(a) * distance};
+  const bool corrected =
+      collision > 0 && KeepCameraOutOfStatic(wanted, {x, y, z}, static_cast<float>(collision));
   const maths::Vector3 d{wanted.x - Camera.position.x, wanted.y - Camera.position.y,
                          wanted.z - Camera.position.z};
   const float heading = std::atan2(d.x, d.z);
@@ -160,7 +191,7 @@ Pc CmdSetCameraToFollow(Pc at) {
   Camera.position = placed;
   Camera.viewMode = 1;
   ApplyCameraAngles();
-  Camera.followFreePosition = wanted;
+  if (!corrected) Camera.followFreePosition = wanted;
   return in.Next();
 }
 

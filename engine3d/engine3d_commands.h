@@ -17,6 +17,8 @@ extern const CommandFamily kMemblockMeshFamily;
 // MESH EXIST, OBJECT EXIST, LIMB EXIST, the collision radius and centre, the sizes, CAMERA
 // POSITION X/Y/Z, AUTOCAM ON and OFF.
 extern const CommandFamily kObjectQueryFamily;
+// OBJECT HIT, OBJECT COLLISION, GET OBJECT COLLISION X/Y/Z.
+extern const CommandFamily kObjectCollisionFamily;
 // POSITION, POINT, ROTATE, XROTATE, YROTATE, ZROTATE and MOVE CAMERA, CAMERA ANGLE X/Y/Z.
 extern const CommandFamily kCameraCommandFamily;
 // BACKDROP ON and OFF, COLOR BACKDROP, DRAW TO FRONT and BACK, STATISTIC, OBJECT SCREEN X/Y and
@@ -47,5 +49,11 @@ extern const CommandFamily kMatrixCommandFamily;
 // MATRIX EXIST, MATRIX WIREFRAME STATE, GET MATRIX HEIGHT, MATRIX POSITION X/Y/Z, MATRIX TILES
 // EXIST, MATRIX TILE COUNT, GET GROUND HEIGHT.
 extern const CommandFamily kMatrixQueryFamily;
+// MAKE STATIC OBJECT, DELETE STATIC OBJECTS, the static wireframe, texture and occlusion switches,
+// MAKE STATIC COLLISION BOX, ATTACH and DETACH OBJECT, GET STATIC COLLISION HIT/X/Y/Z, STATIC LINE
+// OF SIGHT and X/Y/Z.
+extern const CommandFamily kStaticWorldFamily;
+// LOAD STATIC OBJECTS and SAVE STATIC OBJECTS.
+extern const CommandFamily kStaticWorldFileFamily;
 
 }  // namespace qm

@@ -63,7 +63,7 @@ struct ObjectRecord : EngineRecordLinks {
   int32_t glueParent;  // ObjectRecord this one is glued to; 0 = none
   int32_t glueLimb;
   int32_t collisionOn;
-  int32_t collidedWith;  // last hit: the object this one last collided with, 0 when none
+  int32_t collidedWith;  // last hit: what the previous OBJECT HIT found, before its edge filter
   ObjectModel* model;    // owned; null when none
   int32_t limbCount;     // limbs, limb 0 included
   // Keyframe animation.
@@ -87,8 +87,9 @@ struct ObjectRecord : EngineRecordLinks {
   int32_t ownBoxFixed;          // 1 = the own box stays axis-aligned; 0 = it turns with the object
   float ownBoxMinimum[3], ownBoxMaximum[3], ownBoxCentre[3];
   uint8_t ownBoxFixedByte;  // the same flag as a byte
-  int32_t hitObject, testTarget;
-  uint8_t hitFlag;
+  int32_t hitObject;        // record of an object found colliding with this one; 0 = none
+  int32_t testTarget;       // record a pairwise library query asks about; 0 = any
+  uint8_t hitFlag;          // 1 when the library found this object colliding with its test target
   int32_t limbCapacity;
   LimbRecord* limbs;       // owned; zeroed, doubled on demand
   int32_t matrixWords[7];  // a terrain matrix's sizes, segments and tiles

@@ -41,6 +41,7 @@ void InstallEngineModelHost() { SetModelHost(&gEngineModelHost); }
 void ResetEngine3DMarksForRun() {
   Engine3DMarks.globalCollisionOn = 1;
   Engine3DMarks.normalizationOn = 1;
+  for (float& component : Engine3DMarks.objectCollisionVector) component = 0;
 }
 
 }  // namespace qm

@@ -10,19 +10,21 @@
 namespace qm {
 
 struct Engine3DState {
-  uint8_t objectsMoved = 0;         // an object moved since the last collision pass
-  uint8_t autoBackdropPending = 0;  // the first object of a run switches the backdrop on
-  int32_t polygonsDrawn = 0;        // indices drawn in the last frame
-  TextureBatchList textureBatches;  // the frame's texture batches
-  uint8_t globalCollisionOn = 1;    // SET GLOBAL COLLISION ON/OFF; on at every run start
-  uint8_t normalizationOn = 1;      // the device renormalises normals; FADE OBJECT turns it off
+  uint8_t objectsMoved = 0;             // an object moved since the last collision pass
+  uint8_t autoBackdropPending = 0;      // the first object of a run switches the backdrop on
+  int32_t polygonsDrawn = 0;            // indices drawn in the last frame
+  TextureBatchList textureBatches;      // the frame's texture batches
+  uint8_t globalCollisionOn = 1;        // SET GLOBAL COLLISION ON/OFF; on at every run start
+  uint8_t normalizationOn = 1;          // the device renormalises normals; FADE OBJECT turns it off
+  float objectCollisionVector[3] = {};  // push-back of the last axis-aligned own-box overlap
 };
 
 extern Engine3DState Engine3DMarks;
 
 // The scene nodes of every model use the engine's host (the display's device, the frame count).
 void InstallEngineModelHost();
-// The run's start: global collision on and renormalisation on again, whatever the last run left.
+// The run's start: global collision on, renormalisation on and no push-back vector, whatever the
+// last run left.
 void ResetEngine3DMarksForRun();
 
 // The 3D commands' numbers and their checks.

@@ -25,7 +25,10 @@ namespace {
 // defaults until the engine draws.
 class Engine3DCoreServices : public Engine3DServices {
  public:
-  void Init3DScene() override { InitCameraForScene(); }
+  void Init3DScene() override {
+    InitCameraForScene();
+    InitStaticWorld();
+  }
   void Reset3DDefaults() override {
     ResetCameraRange();
     ResetSceneSettings();
@@ -34,6 +37,7 @@ class Engine3DCoreServices : public Engine3DServices {
   void RenderBackdrop() override { qm::RenderBackdrop(); }
   void Device3DCreated() override {
     ApplyDeviceSceneDefaults();
+    ResetStaticSettingsForDevice();
     RebuildCameraView();
     SetCameraProjection(Camera.range[0], Camera.range[1], Camera.range[2]);
   }
@@ -85,7 +89,8 @@ constexpr const CommandFamily* kEngine3DFamilies[] = {
     &kObjectQueryFamily,      &kCameraCommandFamily,   &kSceneCommandFamily,  &kObjectTransformFamily,
     &kObjectDisplayFamily,    &kLimbCommandFamily,     &kLimbQueryFamily,     &kLightCommandFamily,
     &kAnimationCommandFamily, &kObjectTextureFamily,   &kMemblockMeshFamily,  &kSceneSettingFamily,
-    &kMatrixCommandFamily,    &kMatrixQueryFamily};
+    &kMatrixCommandFamily,    &kMatrixQueryFamily,     &kStaticWorldFamily,   &kStaticWorldFileFamily,
+    &kObjectCollisionFamily};
 
 void ResetEngine3DForRun() {
   InstallEngineModelHost();
@@ -93,6 +98,7 @@ void ResetEngine3DForRun() {
   FreePlayingObjectList();
   InitEngine3DData();
   ResetRendererForRun();
+  ResetStaticWorldForRun();
   // Light 0 is record 0 of the emptied light table.
   CreateDefaultLight();
   ApplySceneLighting();

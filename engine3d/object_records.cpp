@@ -15,6 +15,7 @@
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_animation.h"
 #include "engine3d/scene_renderer.h"
+#include "engine3d/static_world_groups.h"
 #include "models/object_model.h"
 
 namespace qm {
@@ -175,7 +176,10 @@ void ComputeObjectSize(ObjectRecord& object) {
 
 void FreeObjectResources(int32_t objectIndex) {
   if (objectIndex < 0 || objectIndex >= ObjectTable.Capacity()) return;
-  // The static world keeps no polygons of an object yet: only the mark goes.
+  // An attached object's polygons go with it: a later object of this record would otherwise share
+  // them, and nothing could take them away short of emptying the static world.
+  if (ObjectTable[objectIndex].inStaticWorld == 1)
+    RemoveStaticPolygonsOfObject(StaticWorldObject, objectIndex);
   ObjectTable[objectIndex].inStaticWorld = 0;
   UnglueFrom(objectIndex);
   ObjectRecord& object = ObjectTable[objectIndex];
@@ -212,7 +216,6 @@ void DestroyObject(int32_t objectIndex, int32_t userNumber) {
   if (!ObjectTable.IsTaken(objectIndex)) return;
   ObjectRecord& object = ObjectTable[objectIndex];
   object.inUse = 0;
-  object.inStaticWorld = 0;
   ClearOwnBox(object);
   const int32_t entity = object.displayEntity;
   if (DisplayEntityTable.IsTaken(entity) && DisplayEntityTable[entity].objectIndex == objectIndex &&

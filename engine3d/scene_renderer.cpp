@@ -18,6 +18,8 @@
 #include "engine3d/lights.h"
 #include "engine3d/limb_world.h"
 #include "engine3d/scene_settings.h"
+#include "engine3d/static_render.h"
+#include "engine3d/static_world.h"
 #include "engine3d/texture_surfaces.h"
 #include "models/object_model.h"
 #include "platform/display/raster_state.h"
@@ -125,6 +127,36 @@ void ApplyEntityRenderStates(Device3D& device, const DisplayEntity& entity, bool
   if (cache.address != entity.textureAddressMode) {
     device.SetTextureStageState(0, kStageAddressBoth, static_cast<uint32_t>(entity.textureAddressMode));
     cache.address = entity.textureAddressMode;
+  }
+}
+
+// The static world is drawn with depth, no blending, culling, filtering, the scene material, fog
+// while fog is on, and its own fill and address modes.
+void ApplyStaticRenderStates(Device3D& device) {
+  using namespace platform;
+  RenderStateCache& cache = Renderer.cache;
+  SendCached(device, cache.depthTest, kRenderZEnable, 1);
+  SendCached(device, cache.depthWrite, kRenderZWriteEnable, 1);
+  if (cache.blendMode != 0 || cache.ghostSelect != 0) {
+    device.SetRenderState(kRenderAlphaBlendEnable, 0);
+    device.SetRenderState(kRenderColorKeyEnable, 0);
+    device.SetRenderState(kRenderSrcBlend, qm::DeviceCaps.ghostBlendSource);
+    device.SetRenderState(kRenderDestBlend, qm::DeviceCaps.ghostBlendDestination);
+    cache.blendMode = cache.ghostSelect = 0;
+  }
+  SendCached(device, cache.fill, kRenderFillMode,
+             StaticSettings.wireframeOn == 1 ? kFillModeWireframe : kFillModeSolid);
+  SendCached(device, cache.cull, kRenderCullMode, kCullModeCounterClockwise);
+  if (cache.filter != 1) {
+    SetTextureFilterMode(qm::DeviceCaps.textureFilterMode);
+    cache.filter = 1;
+  }
+  if (Renderer.materialPass != 1) ApplyMaterialForPass(device, 1);
+  if (Scene.fogEnabled == 1) SendCached(device, cache.fogEnable, kRenderFogEnable, 1);
+  if (Engine3DMarks.normalizationOn == 1) SendCached(device, cache.normalise, kRenderNormalizeNormals, 1);
+  if (cache.address != StaticSettings.textureMode) {
+    device.SetTextureStageState(0, kStageAddressBoth, static_cast<uint32_t>(StaticSettings.textureMode));
+    cache.address = StaticSettings.textureMode;
   }
 }
 
@@ -430,6 +462,10 @@ void Render3DScene() {
   maths::Matrix4 identity;
   maths::MakeIdentityMatrix(identity);
   device->SetTransform(platform::kTransformWorld, identity);
+  if (!StaticWorldObject.textureGroups.empty()) {
+    ApplyStaticRenderStates(*device);
+    RenderStaticWorld();
+  }
   for (const TextureBatchNode* batch = Engine3DMarks.textureBatches.Head(); batch != nullptr;
        batch = batch->next) {
     SetCurrentTexture(batch->textureIndex);

@@ -9,6 +9,8 @@
 namespace qm {
 
 StaticWorld StaticWorldObject;
+StaticWorldSettings StaticSettings;
+StaticQueryResults StaticQueries;
 
 namespace {
 
@@ -24,8 +26,9 @@ void ReleaseStaticVertexBuffer(StaticWorld& world) {
 
 // The buffer is zero-filled by the device when made. The index array holds five indices per
 // vertex of capacity: a fan-triangulated face gives at most three per corner.
-void ResizeStaticVertexBuffer(uint32_t capacity) {
-  StaticWorld& world = StaticWorldObject;
+void ResizeStaticVertexBuffer(uint32_t capacity) { ResizeStaticVertexBuffer(StaticWorldObject, capacity); }
+
+void ResizeStaticVertexBuffer(StaticWorld& world, uint32_t capacity) {
   ReleaseStaticVertexBuffer(world);
   capacity = std::min<uint32_t>(capacity, platform::kMaxVertexBufferVertices);
   world.vertexCapacity = capacity;
@@ -57,6 +60,15 @@ void ClearStaticWorld(StaticWorld& world) {
 }
 
 void ClearStaticWorld() { ClearStaticWorld(StaticWorldObject); }
+
+void InitStaticWorld() { ResizeStaticVertexBuffer(kStaticInitialVertexCapacity); }
+
+void ResetStaticWorldForRun() {
+  StaticQueries = StaticQueryResults{};
+  StaticSettings.occlusionOn = 1;
+}
+
+void ResetStaticSettingsForDevice() { StaticSettings = StaticWorldSettings{}; }
 
 void CloseStaticWorld() {
   ClearStaticWorld();

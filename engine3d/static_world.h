@@ -66,16 +66,42 @@ struct StaticWorld {
   std::vector<uint16_t> batchIndices;
   uint32_t batchVertexCount = 0;
   uint32_t batchIndexCount = 0;
+  // The last frame's work, for the statistics of tests and benches.
+  uint32_t locksThisFrame = 0;
+  uint32_t batchesThisFrame = 0;
 };
+
+// The switches of the static-world commands; a device set-up puts the first two back to their
+// defaults, occlusion is on at every run start and device set-up.
+struct StaticWorldSettings {
+  uint8_t wireframeOn = 0;  // SET STATIC OBJECTS WIREFRAME ON/OFF
+  int32_t textureMode = 1;  // SET STATIC OBJECTS TEXTURE: the stage address mode (1 wrap, 2 mirror, 3 clamp)
+  uint8_t occlusionOn = 1;  // ENABLE/DISABLE STATIC OCCLUSION
+};
+
+// What the static queries report until the next test: the push-back vector of GET STATIC
+// COLLISION HIT (and of SET CAMERA TO FOLLOW's collision) and the point of STATIC LINE OF SIGHT.
+struct StaticQueryResults {
+  float collision[3] = {0, 0, 0};
+  float lineOfSight[3] = {0, 0, 0};
+};
+
+extern StaticWorldSettings StaticSettings;
+extern StaticQueryResults StaticQueries;
 
 extern StaticWorld StaticWorldObject;
 
 // The vertex capacity of a new scene, which only grows afterwards.
 inline constexpr uint32_t kStaticInitialVertexCapacity = 4000;
+// The most vertices one polygon group holds: its indices are 16 bits and the whole group must fit
+// the shared buffer. Larger meshes are split into several groups when added; a loaded group above
+// it is never drawn.
+inline constexpr uint32_t kStaticGroupVertexLimit = 0xFFFF;
 
 // (Re)creates the vertex buffer on the display's device (when there is one) and the index array
 // for `capacity` vertices.
 void ResizeStaticVertexBuffer(uint32_t capacity);
+void ResizeStaticVertexBuffer(StaticWorld& world, uint32_t capacity);
 // A new texture group appended at the end of the world's list, holding one use of the texture
 // when the texture has a shared entry.
 StaticTextureGroup& AppendStaticTextureGroup(StaticWorld& world, int32_t textureIndex);
@@ -83,6 +109,12 @@ StaticTextureGroup& AppendStaticTextureGroup(StaticWorld& world, int32_t texture
 // textures' uses.
 void ClearStaticWorld(StaticWorld& world);
 void ClearStaticWorld();
+// Scene start: the vertex buffer for the initial capacity.
+void InitStaticWorld();
+// Run start: the query results back to 0 and occlusion on.
+void ResetStaticWorldForRun();
+// A device was set up: wireframe off, texture mode 1, occlusion on.
+void ResetStaticSettingsForDevice();
 // ClearStaticWorld, then the vertex buffer and the index array are released (run end, exit).
 void CloseStaticWorld();
 

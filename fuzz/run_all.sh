@@ -24,7 +24,8 @@ all_targets="compile_fuzzer ini_fuzzer words_fuzzer source_fuzzer command_line_f
   ftp_replies_fuzzer registry_store_fuzzer x_file_fuzzer mesh_record_fuzzer
   read_dirblock_fuzzer read_fileblock_fuzzer load_array_text_fuzzer read_string_fuzzer
   read_memblock_fuzzer memblock_bitmap_fuzzer memblock_image_fuzzer memblock_sound_fuzzer
-  memblock_mesh_fuzzer wav_fuzzer sound_codec_fuzzer midi_fuzzer music_file_fuzzer stream_fuzzer"
+  memblock_mesh_fuzzer wav_fuzzer sound_codec_fuzzer midi_fuzzer music_file_fuzzer stream_fuzzer
+  static_world_fuzzer"
 for extension in $image_formats; do all_targets+=" image_${extension}_fuzzer"; done
 targets="${QM_FUZZ_TARGETS:-$all_targets}"
 
@@ -36,6 +37,12 @@ if [[ "${QM_FUZZ_NO_BUILD:-0}" != 1 ]]; then
 fi
 mkdir -p "$out"
 "$root/fuzz/make_image_seeds.sh" "$out/image_seeds" >/dev/null
+# Every prefix of a valid static world file: each must be refused.
+mkdir -p "$out/static_world_seeds"
+valid_world="$root/fuzz/corpus/static_world_fuzzer/valid_world"
+for ((length = 1; length < $(stat -c %s "$valid_world"); length++)); do
+  head -c "$length" "$valid_world" >"$out/static_world_seeds/prefix_$length"
+done
 
 # The options and seed folders of one target.
 target_options() {
@@ -57,6 +64,7 @@ target_options() {
     midi_fuzzer) echo "-max_len=4096" ;;
     music_file_fuzzer) echo "-max_len=65536" ;;
     x_file_fuzzer) echo "-dict=$root/fuzz/x_file.dict -max_len=16384" ;;
+    static_world_fuzzer) echo "-max_len=8192" ;;
   esac
 }
 target_seeds() {
@@ -66,6 +74,7 @@ target_seeds() {
     dib_fuzzer) seeds+=("$out/image_seeds/bmp") ;;
     avi_fuzzer) seeds+=("$out/image_seeds/avi") ;;
     image_*) seeds+=("$out/image_seeds/$(echo "$1" | sed 's/image_\(.*\)_fuzzer/\1/')") ;;
+    static_world_fuzzer) seeds+=("$out/static_world_seeds") ;;
   esac
   echo "${seeds[@]}"
 }

@@ -78,7 +78,7 @@ Pc FloatDivision(Pc at) {
   const double dividend = ValueOf<left>(*a);
   double divisor = ValueOf<right>(*b);
   if constexpr (right == Num::L) divisor = NearestSingle(divisor);
-  if (divisor == 0.0 || std::isnan(divisor)) {
+  if (!(std::fabs(divisor) > 0.0)) {  // zero of either sign, or not a number: one test
     result->f = 0.0f;
     RaiseRuntimeWarning(kWarningDivisionByZero);
     return at + 4;
@@ -393,6 +393,9 @@ constexpr CommandFusion kOperatorFusions[] = {
     Fusion<OpMulFFL, OpAssignLL>(),
     Fusion<OpMulFFF, OpAssignLL>(),
     Fusion<OpDivFLF, OpAssignLL>(),
+    // A product added to or taken from a value, then assigned (acc# = acc# + a# * b#).
+    FusionOfThree<OpMulFFF, OpAddFFF, OpAssignLL>(),
+    FusionOfThree<OpMulFFF, OpSubFFF, OpAssignLL>(),
     Fusion<OpDivFFL, OpAssignLL>(),
     Fusion<OpDivFFF, OpAssignLL>(),
     Fusion<OpEqualLLL, CmdIf>(),

@@ -92,9 +92,11 @@ void FillRows(const FillJob& job) {
   }
 }
 
-// The source row of destination row y, mirrored or not.
+// The source row of destination row y, mirrored or not. Without a stretch down the rows map one
+// to one: no division (it would cost more than copying a sprite's row).
 inline int SourceRow(const BlitJob& j, int y) {
-  int fy = static_cast<int>(static_cast<int64_t>(y + j.offY) * j.srcH / j.fullH);
+  const int fy =
+      j.srcH == j.fullH ? y + j.offY : static_cast<int>(static_cast<int64_t>(y + j.offY) * j.srcH / j.fullH);
   return j.srcTop + (j.mirrorY ? j.srcH - 1 - fy : fy);
 }
 

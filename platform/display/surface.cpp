@@ -109,6 +109,62 @@ bool KeepMapping(uint8_t* bits, std::size_t length) {
 }
 #endif
 
+// Surfaces of a page or less are cut from shared slabs instead of taking a mapping each. A
+// sprite's saved background of 32 x 32 pixels would otherwise have a page to itself, starting at
+// the same offset of its page as every other: a thousand sprites then spread their backgrounds
+// over a thousand pages that compete for the same cache sets and address translations, and every
+// frame that saves and restores them waits on memory. Pieces come in five sizes (256 bytes to a
+// page); a released piece waits in its size's free list for the next surface of that size. The
+// slabs stay mapped for the rest of the run.
+constexpr std::size_t kSmallestPiece = 256;
+constexpr int kPieceSizes = 5;
+constexpr std::size_t kLargestPiece = kSmallestPiece << (kPieceSizes - 1);
+static_assert(kLargestPiece == kSmallPage);
+
+struct SmallPieces {
+  std::vector<uint8_t*> released[kPieceSizes];
+  uint8_t* next = nullptr;  // the unused rest of the current slab
+  uint8_t* end = nullptr;
+};
+SmallPieces gSmallPieces;
+
+int PieceSize(std::size_t bytes) {
+  int size = 0;
+  while ((kSmallestPiece << size) < bytes) ++size;
+  return size;
+}
+
+// A zeroed piece of at least `bytes` (1 to a page), or null.
+uint8_t* TakeSmallPiece(std::size_t bytes) {
+  const int size = PieceSize(bytes);
+  const std::size_t length = kSmallestPiece << size;
+  std::vector<uint8_t*>& released = gSmallPieces.released[size];
+  if (!released.empty()) {
+    uint8_t* piece = released.back();
+    released.pop_back();
+    std::memset(piece, 0, length);
+    return piece;
+  }
+  if (static_cast<std::size_t>(gSmallPieces.end - gSmallPieces.next) < length) {
+    // The rest of the old slab is left unused; a fresh mapping is zeroed.
+    auto* slab = static_cast<uint8_t*>(MapOnLargePages(kLargePage));
+    if (slab == nullptr) {
+      void* p = mmap(nullptr, kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) return nullptr;
+      slab = static_cast<uint8_t*>(p);
+    }
+    gSmallPieces.next = slab;
+    gSmallPieces.end = slab + kLargePage;
+  }
+  uint8_t* piece = gSmallPieces.next;
+  gSmallPieces.next += length;
+  return piece;
+}
+
+void ReleaseSmallPiece(uint8_t* piece, std::size_t bytes) {
+  gSmallPieces.released[PieceSize(bytes)].push_back(piece);
+}
+
 // Surface memory lies below 2 GiB, so programs that take the address of a locked surface get a
 // value that fits in 32 bits. Sanitizer builds use the heap instead, where overruns are caught.
 // The memory comes zeroed either way. Memory for sparse writes is neither made present nor taken
@@ -119,6 +175,7 @@ uint8_t* AllocatePixels(std::size_t bytes, bool sparseWrites) {
   (void)sparseWrites;
   return new (std::nothrow) uint8_t[bytes]();
 #else
+  if (bytes <= kLargestPiece) return TakeSmallPiece(bytes);
   if (sparseWrites) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
     if (p == MAP_FAILED) p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -147,6 +204,7 @@ void FreePixels(uint8_t* bits, std::size_t bytes) {
   (void)bytes;
   delete[] bits;
 #else
+  if (bytes <= kLargestPiece) return ReleaseSmallPiece(bits, bytes);
   if (!KeepMapping(bits, MappedLength(bytes))) munmap(bits, bytes);
 #endif
 }

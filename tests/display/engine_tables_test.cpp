@@ -160,10 +160,10 @@ TEST_F(EngineTablesTest, TheCollisionResponseRecordsEachObjectAsTheOthersHit) {
   StartRun();
   while (ObjectTable.UsedTail() < 5) NewObject();
   ObjectCollisionCallback(nullptr, MakeCollisionKey(3, 2), MakeCollisionKey(5, 0), nullptr);
-  EXPECT_EQ(ObjectTable[3].collidedWith, 5);
-  EXPECT_EQ(ObjectTable[5].collidedWith, 3);
+  EXPECT_EQ(ObjectTable[3].hitObject, 5);
+  EXPECT_EQ(ObjectTable[5].hitObject, 3);
   ObjectCollisionCallback(nullptr, MakeCollisionKey(4, 1), MakeCollisionKey(1 << 20, 1), nullptr);
-  EXPECT_EQ(ObjectTable[4].collidedWith, 1 << 20) << "an index beyond the table is not written";
+  EXPECT_EQ(ObjectTable[4].hitObject, 1 << 20) << "an index beyond the table is not written";
   EXPECT_EQ(ObjectIndexOfCollisionKey(MakeCollisionKey(60000, 7)), 60000) << "keys of large tables fit";
 }
 

@@ -19,6 +19,8 @@
 #include "engine3d/mesh_records.h"
 #include "engine3d/object_records.h"
 #include "engine3d/shared_textures.h"
+#include "engine3d/static_objects.h"
+#include "engine3d/static_world.h"
 #include "engine3d/texture_surfaces.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
@@ -283,6 +285,32 @@ TEST_F(SceneRendererTest, AnImageTexturedObjectDrawsItsTexture) {
   EXPECT_EQ(centre & 0xFFFF, 0u);
   DestroyObject(cube, 0);
   EXPECT_EQ(TextureUseCount(texture), 0) << "the object's use went with it";
+}
+
+TEST_F(SceneRendererTest, TheStaticWorldIsDrawnFirstWithItsOwnFillAndAddressModes) {
+  InitStaticWorld();
+  const int32_t wall = CubeAt(0, 0, 30);
+  ASSERT_EQ(MakeStaticObject(wall, {}), 0);
+  StaticSettings.wireframeOn = 1;
+  StaticSettings.textureMode = 3;
+  draws_.clear();
+  Render3DScene();
+  EXPECT_EQ(DrawnDepths(), (std::vector<float>{0, 30}))
+      << "the static world under the identity, then the cube";
+  EXPECT_EQ(Engine3DMarks.polygonsDrawn, 72);
+  EXPECT_EQ(device_->GetRenderState(platform::kRenderFillMode),
+            static_cast<uint32_t>(platform::kFillModeSolid))
+      << "the cube's own fill mode after the static world's";
+  EXPECT_EQ(device_->GetTextureStageState(0, platform::kStageAddressBoth), 1u);
+  // Drawn alone, the static world leaves its own states.
+  DestroyObject(wall, 0);
+  Render3DScene();
+  EXPECT_EQ(Engine3DMarks.polygonsDrawn, 36);
+  EXPECT_EQ(device_->GetRenderState(platform::kRenderFillMode),
+            static_cast<uint32_t>(platform::kFillModeWireframe));
+  EXPECT_EQ(device_->GetTextureStageState(0, platform::kStageAddressBoth), 3u);
+  StaticSettings = StaticWorldSettings{};
+  CloseStaticWorld();
 }
 
 }  // namespace

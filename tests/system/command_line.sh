@@ -70,11 +70,14 @@ mkdir logdir && cd logdir && mkdir QMCompile.log
 "$quillmoor" -c ../good.qma 2>/dev/null; check "-c with an unwritable log: status" 2 $?
 cd ..
 
-# A command the compiler knows but this build cannot run ends the run, named with its line.
-printf 'x = 1\r\ndelete static objects\r\nx = 2\r\n' > missing.qma
-QUILLMOOR_HEADLESS=1 "$quillmoor" -x missing.qma 2> errors.txt; check "-x delete static objects: status" 1 $?
-check "-x delete static objects: message" "The command DELETE STATIC OBJECTS is not part of this build yet at line 2" "$(cat errors.txt)"
-check "-x delete static objects: log" "The command DELETE STATIC OBJECTS is not part of this build yet at line 2" "$(cat QMCompile.log)"
+# A command the compiler knows but this build cannot run ends the run, named with its line: 3DS2X
+# of a .3ds file that exists into a new .x file (the converter is not built).
+: > ship.3ds
+printf 'x = 1\r\n3ds2x "ship.3ds", "ship.x"\r\nx = 2\r\n' > missing.qma
+QUILLMOOR_HEADLESS=1 "$quillmoor" -x missing.qma 2> errors.txt; check "-x 3ds2x: status" 1 $?
+check "-x 3ds2x: message" "The command 3DS2X is not part of this build yet at line 2" "$(cat errors.txt)"
+check "-x 3ds2x: log" "The command 3DS2X is not part of this build yet at line 2" "$(cat QMCompile.log)"
+rm ship.3ds
 
 # A .3ds model needs the converter, which this build does not have: LOAD OBJECT and LOAD MESH end
 # the run the same way, named with their lines, whatever the case of the extension.

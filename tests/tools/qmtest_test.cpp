@@ -236,8 +236,8 @@ TEST_F(VerdictTest, MessagesAreTheOnesTheUserSees) {
   EXPECT_EQ(Verdict("x = 1\nfoo bar baz\n"), "compile error on line 2: Command not understood");
   EXPECT_EQ(Verdict("dim a(1)\nx = a(5)\n"), "runtime error 102 (Array subscript out of bounds) on line 2");
   // A command the compiler knows but this build cannot run fails, naming the command and its line.
-  EXPECT_EQ(Verdict("x = 1\ndelete static objects\nx = 2\n"),
-            "The command DELETE STATIC OBJECTS is not part of this build yet (command id 7006) on line 2");
+  EXPECT_EQ(Verdict("x = 1\nload object \"ship.3ds\", 1\nx = 2\n"),
+            "The command LOAD OBJECT is not part of this build yet (command id 7000) on line 2");
 }
 
 // A display that records the frame steps: BeginFrame ends with ProcessDrawRequests, SyncFrame
