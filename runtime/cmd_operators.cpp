@@ -253,8 +253,8 @@ namespace {
 Pc OpAddSSS(Pc at) {
   Operands in(at);
   ValueCell& result = in.String();
-  const std::string_view left = CellText(in.String());
-  const std::string_view right = CellText(in.String());
+  const std::string_view left = TextOf(in.String());
+  const std::string_view right = TextOf(in.String());
   if (left.size() + right.size() > kMaxTextLength) {
     RaiseRuntimeError(kErrorTextTooLong);
     return in.Next();
@@ -268,11 +268,11 @@ Pc OpAddSSS(Pc at) {
 Pc OpSubSSS(Pc at) {
   Operands in(at);
   ValueCell& result = in.String();
-  const std::string_view left = CellText(in.String());
-  const std::string_view right = CellText(in.String());
+  const std::string_view left = TextOf(in.String());
+  const std::string_view right = TextOf(in.String());
   const std::size_t found = right.empty() ? std::string_view::npos : left.find(right);
   if (found == std::string_view::npos) {
-    StoreStringResult(result, left);
+    StoreTextPart(result, left);
     return in.Next();
   }
   ReplaceCellText(result, NewJoinedText(left.substr(0, found), left.substr(found + right.size())));
@@ -302,7 +302,7 @@ Pc OpAssignFL(Pc at) {
 Pc OpAssignSS(Pc at) {
   Operands in(at);
   ValueCell& target = in.String();
-  StoreStringResult(target, CellText(in.String()));
+  StoreTextPart(target, TextOf(in.String()));
   return in.Next();
 }
 

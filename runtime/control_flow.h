@@ -23,6 +23,7 @@
 #include "runtime/operand_numbers.h"
 #include "runtime/program_image.h"
 #include "runtime/value_cell.h"
+#include "runtime/value_text.h"
 
 namespace qm {
 
@@ -393,12 +394,15 @@ inline void ReturnStack::RestoreTemporaries(const ReturnFrame& frame) {
     for (uint32_t i = 0; i < floats; ++i) floatCells[i] = *saved++;
     ValueCell* textCells = cells + kTemporaryCellBase[2] + frame.temporaryWindow;
     for (uint32_t i = 0; i < texts; ++i) {
-      std::free(textCells[i].s);
+      FreeText(textCells[i].s);
       textCells[i] = *saved++;
     }
   } else {
     saved += integers + floats;
-    for (uint32_t i = 0; i < texts; ++i) std::free(saved[i].s);
+    for (uint32_t i = 0; i < texts; ++i) {
+      char* text = saved[i].s;
+      FreeText(text);
+    }
   }
   savedTemps_.Truncate(frame.savedTempsBegin);
 }
