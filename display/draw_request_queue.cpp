@@ -730,8 +730,17 @@ bool SecondPassIsACopy() {
 void CopySecondPass() {
   platform::Surface* back = gScreen.backBuffer;
   const platform::Surface* front = gSecondPass.front;
-  const auto rowBytes = static_cast<std::size_t>(back->Width()) * platform::BytesPerPixel(back->Format());
-  for (int y = 0; y < back->Height(); ++y) std::memcpy(back->Row(y), front->Row(y), rowBytes);
+  // A front buffer known to hold one value (a clear nothing was drawn over) is copied as a fill
+  // of the whole back buffer, which stays pending as the clear does: the copy would write every
+  // pixel of both. A fill that does not cover the whole buffer (a clipper) is copied over.
+  uint32_t pixel = 0, filled = 0;
+  const bool copiedAsFill = front->HoldsOnly(pixel) &&
+                            back->Fill(nullptr, pixel) == platform::DisplayResult::Ok &&
+                            back->HoldsOnly(filled) && filled == pixel;
+  if (!copiedAsFill) {
+    const auto rowBytes = static_cast<std::size_t>(back->Width()) * platform::BytesPerPixel(back->Format());
+    for (int y = 0; y < back->Height(); ++y) std::memcpy(back->Row(y), front->Row(y), rowBytes);
+  }
   if (gSecondPass.frontLayer != 0) TakeOffSpriteLayer(gSecondPass.frontLayer, back);
   gSecondPass.layerTakenOff = gSecondPass.frontLayer;
   gSecondPass.frontStampAfterCopy = front->ChangeStamp();

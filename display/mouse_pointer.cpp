@@ -13,6 +13,7 @@
 #include "runtime/frame_services.h"
 #include "runtime/input_mode.h"
 #include "runtime/interpreter.h"
+#include "runtime/run_loop.h"
 
 namespace qm {
 
@@ -136,7 +137,9 @@ int32_t AnimateMousePointer() {
         MoveEntity(MousePointer.caretSprite, kPointerAway, kPointerAway);
       }
     }
-    if (InputModeReadsMouse(CurrentInputMode())) {
+    // In frames nobody sees, the pointer stays away: drawing it, and saving what lies under it,
+    // would make the screen's pending clear be written out in full for nothing.
+    if (InputModeReadsMouse(CurrentInputMode()) && FramesAreWatched()) {
       MoveEntity(MousePointer.pointerSprite, Services().input->MouseX() - 1, Services().input->MouseY() - 1);
     } else {
       MoveEntity(MousePointer.pointerSprite, kPointerAway, kPointerAway);

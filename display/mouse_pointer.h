@@ -40,8 +40,9 @@ int32_t FreeMousePointer();
 // After a display rebuild: new pointer images on the current pointer surface (the old ones are
 // deleted), the flag on, and with `backgroundSave` 1 both buffers' backgrounds saved again. 1.
 int32_t RebuildMousePointerImages(int32_t backgroundSave);
-// The per-frame step: the caret blinks, the pointer follows the mouse, and every 3D entry's
-// position becomes its previous position. 1.
+// The per-frame step: the caret blinks, the pointer follows the mouse (it stays away while the
+// editor has the input, and in frames nobody sees), and every 3D entry's position becomes its
+// previous position. 1.
 int32_t AnimateMousePointer();
 // The editor's pointer types: 1 arrow, 2 bar, 3 blank, 4 start the caret blinking, 5 caret away.
 // Nothing while the pointer is hidden, or for any other type. 1.

@@ -129,10 +129,12 @@ Pc CmdCallDll(Pc at) {
   const std::string name = CellText(in.String());
   std::array<char, kArguments + 1> empties{};
   std::array<platform::DllValue, kArguments> arguments{};
+  std::array<ValueCell*, kArguments> textCells{};
   for (std::size_t i = 0; i != arguments.size(); ++i) {
     CellKind kind = CellKind::Integer;
     ValueCell& cell = in.Any(kind);
     arguments[i] = ArgumentOf(cell, kind, &empties[i]);
+    if (kind == CellKind::String) textCells[i] = &cell;
   }
   platform::DllValue result;
   result.kind = kResult ? KindOf(resultKind) : platform::DllValueKind::None;
@@ -143,6 +145,11 @@ Pc CmdCallDll(Pc at) {
     std::string why;
     called = function != nullptr && platform::CallDllFunction(function, arguments, result, why);
     if (!called) RaiseRuntimeError(kErrorDllFunctionMissing);
+  }
+  // The library may have written a text of its own into a text it was given (a buffer of
+  // blanks filled with a zero-terminated text): the length of each is measured again.
+  for (ValueCell* cell : textCells) {
+    if (cell != nullptr) RemeasureText(cell->s);
   }
   if (resultCell != nullptr) StoreResult(*resultCell, resultKind, result, called);
   return in.Next();

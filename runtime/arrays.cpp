@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/value_text.h"
+
 namespace qm {
 
 ArrayTable ProgramArrays;
@@ -46,7 +48,7 @@ void ArrayTable::Free(int32_t index) {
   ArrayElementKind kind = ArrayKindOf(index);
   std::size_t count = static_cast<std::size_t>(entry->header.elementCount);
   if (kind == ArrayElementKind::String) {
-    for (std::size_t i = 0; i < count; ++i) std::free(entry->Texts()[i]);
+    for (std::size_t i = 0; i < count; ++i) FreeText(entry->Texts()[i]);
   }
   elementAddresses_.ForgetRange(entry->storage, count * ElementSizeOf(kind));
   std::free(entry->storage);

@@ -97,7 +97,7 @@ class ElementAddressTable {
 };
 
 // Every array of the program, with the element addresses recorded by fetches. Owns its storage
-// and, for string arrays, the element texts (malloc'ed, as every text of a ValueCell).
+// and, for string arrays, the element texts (owned texts, as every text of a ValueCell: see value_text.h).
 class ArrayTable {
  public:
   ArrayTable() = default;

@@ -163,11 +163,8 @@ Pc StoreText(Pc at) {
   Operands in(at);
   const int32_t index = NextArrayIndex(in, ArrayElementKind::String);
   char** slot = NextElementSlot<dimensions, char*>(in, index);
-  const char* value = CellText(in.String());
-  if (slot == nullptr) return in.Next();
-  char* copy = NewText(value);
-  FreeText(*slot);
-  *slot = copy;
+  const std::string_view value = TextOf(in.String());
+  if (slot != nullptr) StoreTextPart(*slot, value);
   return in.Next();
 }
 
@@ -220,7 +217,7 @@ Pc FetchText(Pc at) {
   char** slot = NextElementSlot<dimensions, char*>(in, index);
   ProgramArrays.ElementAddresses().Record(resultWord, slot);
   if (result == nullptr || kind != CellKind::String) return in.Next();
-  StoreStringResult(*result, slot != nullptr && *slot != nullptr ? *slot : "");
+  StoreTextPart(*result, slot != nullptr ? OwnedText(*slot) : std::string_view());
   return in.Next();
 }
 

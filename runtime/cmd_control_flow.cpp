@@ -256,11 +256,11 @@ void PushPlannedCall(CallSite& site) {
 
 // The call itself, for `count` arguments (a count known when compiled unrolls the copies). The
 // fast way is the flat one, taken while the call comes from the scope the site learned, no array
-// is dimensioned, the count cell holds its verified value and the stacks have room.
+// is dimensioned, the count cell holds its verified value and the stacks have room (a full stack
+// has none: the slow way raises the error).
 [[gnu::always_inline]] inline Pc CallPlannedSite(Pc at, CallSite& site, int32_t count) {
   if (site.countCell->i != count || RunningScope != site.flatScope || ProgramArrays.DimensionedCount() != 0 ||
-      ProgramReturnStack.Full() || !ProgramReturnStack.HasRoomForFlatCall(*site.flatFrame.flat))
-      [[unlikely]] {
+      !ProgramReturnStack.HasRoomForFlatCall(*site.flatFrame.flat)) [[unlikely]] {
     return CallPlannedSlowly(at, site);
   }
   ProgramReturnStack.PushFlatCall(site.flatFrame);
@@ -380,6 +380,20 @@ template <CellKind kind>
   return ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i);
 }
 
+// The threaded form of CmdReturnNumber. The slow way is a tail call of its own threaded form, so
+// the flat return keeps every value in the caller-saved registers and pushes nothing.
+template <CellKind kind>
+[[gnu::noinline]] Pc ReturnNumberSlowlyThreaded(Pc at) {
+  return ContinueAt(ReturnNumberSlowly<kind>(at));
+}
+
+template <CellKind kind>
+Pc ThreadedReturnNumber(Pc at) {
+  if (!ProgramReturnStack.FlatCallOnTop(kind)) [[unlikely]]
+    return ReturnNumberSlowlyThreaded<kind>(at);
+  return ContinueAt(ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i));
+}
+
 // ENDFUNCTION and EXITFUNCTION with a text: [value].
 Pc CmdEndfunctionS(Pc at) { return CmdEndfunctionL(at); }
 
@@ -456,12 +470,18 @@ constexpr CommandRegistration kControlFlowCommands[] = {
 struct ChosenHandler {
   CommandHandler handler;
 };
-constexpr ChosenHandler kChosenCallHandlers[] = {
-    {CmdCallPlannedWith<0>},           {CmdCallPlannedWith<1>}, {CmdCallPlannedWith<2>},
-    {CmdCallPlannedWith<3>},           {CmdCallPlanned},        {CmdReturnNumber<CellKind::Integer>},
-    {CmdReturnNumber<CellKind::Float>}};
+constexpr ChosenHandler kChosenCallHandlers[] = {{CmdCallPlannedWith<0>},
+                                                 {CmdCallPlannedWith<1>},
+                                                 {CmdCallPlannedWith<2>},
+                                                 {CmdCallPlannedWith<3>},
+                                                 {CmdCallPlanned}};
+// The number returns have threaded forms of their own (ThreadedReturnNumber).
+constexpr std::array<CommandThreading, 2> kNumberReturnThreading = {
+    {{CmdReturnNumber<CellKind::Integer>, ThreadedReturnNumber<CellKind::Integer>},
+     {CmdReturnNumber<CellKind::Float>, ThreadedReturnNumber<CellKind::Float>}}};
 constexpr auto kControlFlowThreading =
-    JoinedForms(ThreadedForms<kControlFlowCommands>(), ThreadedForms<kChosenCallHandlers>());
+    JoinedForms(JoinedForms(ThreadedForms<kControlFlowCommands>(), ThreadedForms<kChosenCallHandlers>()),
+                kNumberReturnThreading);
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 // degrees, converted with the factors 0.01745 and 57.306590257879655 (reciprocal to each other,
 // not exactly pi/180 and 180/pi: programs rely on COS(90) being 0.000296..., not 0).
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
@@ -40,15 +43,30 @@ double HyperbolicTangent(double degrees) { return std::tanh(degrees * kDegreesTo
 double ArcCosine(double x) { return std::acos(x) * kRadiansToDegrees; }
 double ArcSine(double x) { return std::asin(x) * kRadiansToDegrees; }
 double ArcTangent(double x) { return std::atan(x) * kRadiansToDegrees; }
-double SquareRoot(double x) { return std::sqrt(x); }
+// The processor's square root where it has one: the library's gives the same value (a negative
+// argument gives the same not-a-number) but may set errno, and that slower way makes every SQRT
+// set up a machine frame.
+double SquareRoot(double x) {
+#if defined(__SSE2__)
+  const __m128d argument = _mm_set_sd(x);
+  return _mm_cvtsd_f64(_mm_sqrt_sd(argument, argument));
+#else
+  return std::sqrt(x);
+#endif
+}
 double Absolute(double x) { return std::fabs(x); }
 double Exponential(double x) { return std::exp(x); }
 
-template <Num argument, double (*function)(double)>
+// A result of SIN, COS, SQRT or ABS of a float is within the single range, or not a number, or
+// an infinity (SQRT and ABS of one): the nearest single is the plain conversion, with no range
+// test (NearestSingle gives the same).
+float NarrowedInRange(double value) { return static_cast<float>(value); }
+
+template <Num argument, double (*function)(double), float (*narrow)(double) = NearestSingle>
 Pc FloatFunction(Pc at) {
   Operands in(at);
   float& result = in.Float();
-  result = NearestSingle(function(NextArgument<argument>(in)));
+  result = narrow(function(NextArgument<argument>(in)));
   return in.Next();
 }
 
@@ -61,17 +79,17 @@ Pc IntegerFunction(Pc at) {
 }
 
 Pc CmdAbsLF(Pc at) { return IntegerFunction<Num::F, Absolute>(at); }
-Pc CmdAbsFF(Pc at) { return FloatFunction<Num::F, Absolute>(at); }
+Pc CmdAbsFF(Pc at) { return FloatFunction<Num::F, Absolute, NarrowedInRange>(at); }
 Pc CmdAcosFF(Pc at) { return FloatFunction<Num::F, ArcCosine>(at); }
 Pc CmdAcosFL(Pc at) { return FloatFunction<Num::L, ArcCosine>(at); }
 Pc CmdAsinFF(Pc at) { return FloatFunction<Num::F, ArcSine>(at); }
 Pc CmdAsinFL(Pc at) { return FloatFunction<Num::L, ArcSine>(at); }
 Pc CmdAtanFF(Pc at) { return FloatFunction<Num::F, ArcTangent>(at); }
 Pc CmdAtanFL(Pc at) { return FloatFunction<Num::L, ArcTangent>(at); }
-Pc CmdCosFF(Pc at) { return FloatFunction<Num::F, Cosine>(at); }
-Pc CmdCosFL(Pc at) { return FloatFunction<Num::L, Cosine>(at); }
-Pc CmdSinFF(Pc at) { return FloatFunction<Num::F, Sine>(at); }
-Pc CmdSinFL(Pc at) { return FloatFunction<Num::L, Sine>(at); }
+Pc CmdCosFF(Pc at) { return FloatFunction<Num::F, Cosine, NarrowedInRange>(at); }
+Pc CmdCosFL(Pc at) { return FloatFunction<Num::L, Cosine, NarrowedInRange>(at); }
+Pc CmdSinFF(Pc at) { return FloatFunction<Num::F, Sine, NarrowedInRange>(at); }
+Pc CmdSinFL(Pc at) { return FloatFunction<Num::L, Sine, NarrowedInRange>(at); }
 Pc CmdTanFF(Pc at) { return FloatFunction<Num::F, Tangent>(at); }
 Pc CmdTanFL(Pc at) { return FloatFunction<Num::L, Tangent>(at); }
 Pc CmdHcosFF(Pc at) { return FloatFunction<Num::F, HyperbolicCosine>(at); }
@@ -80,8 +98,8 @@ Pc CmdHsinFF(Pc at) { return FloatFunction<Num::F, HyperbolicSine>(at); }
 Pc CmdHsinFL(Pc at) { return FloatFunction<Num::L, HyperbolicSine>(at); }
 Pc CmdHtanFF(Pc at) { return FloatFunction<Num::F, HyperbolicTangent>(at); }
 Pc CmdHtanFL(Pc at) { return FloatFunction<Num::L, HyperbolicTangent>(at); }
-Pc CmdSqrtFF(Pc at) { return FloatFunction<Num::F, SquareRoot>(at); }
-Pc CmdSqrtFL(Pc at) { return FloatFunction<Num::L, SquareRoot>(at); }
+Pc CmdSqrtFF(Pc at) { return FloatFunction<Num::F, SquareRoot, NarrowedInRange>(at); }
+Pc CmdSqrtFL(Pc at) { return FloatFunction<Num::L, SquareRoot, NarrowedInRange>(at); }
 
 // EXP: e to the power of the integer, truncated; past the 32-bit range -2147483648.
 Pc CmdExp(Pc at) { return IntegerFunction<Num::L, Exponential>(at); }

@@ -78,7 +78,7 @@ Pc FloatDivision(Pc at) {
   const double dividend = ValueOf<left>(*a);
   double divisor = ValueOf<right>(*b);
   if constexpr (right == Num::L) divisor = NearestSingle(divisor);
-  if (divisor == 0.0 || std::isnan(divisor)) {
+  if (!(std::fabs(divisor) > 0.0)) {  // zero of either sign, or not a number: one test
     result->f = 0.0f;
     RaiseRuntimeWarning(kWarningDivisionByZero);
     return at + 4;
@@ -253,8 +253,8 @@ namespace {
 Pc OpAddSSS(Pc at) {
   Operands in(at);
   ValueCell& result = in.String();
-  const std::string_view left = CellText(in.String());
-  const std::string_view right = CellText(in.String());
+  const std::string_view left = TextOf(in.String());
+  const std::string_view right = TextOf(in.String());
   if (left.size() + right.size() > kMaxTextLength) {
     RaiseRuntimeError(kErrorTextTooLong);
     return in.Next();
@@ -268,11 +268,11 @@ Pc OpAddSSS(Pc at) {
 Pc OpSubSSS(Pc at) {
   Operands in(at);
   ValueCell& result = in.String();
-  const std::string_view left = CellText(in.String());
-  const std::string_view right = CellText(in.String());
+  const std::string_view left = TextOf(in.String());
+  const std::string_view right = TextOf(in.String());
   const std::size_t found = right.empty() ? std::string_view::npos : left.find(right);
   if (found == std::string_view::npos) {
-    StoreStringResult(result, left);
+    StoreTextPart(result, left);
     return in.Next();
   }
   ReplaceCellText(result, NewJoinedText(left.substr(0, found), left.substr(found + right.size())));
@@ -302,7 +302,7 @@ Pc OpAssignFL(Pc at) {
 Pc OpAssignSS(Pc at) {
   Operands in(at);
   ValueCell& target = in.String();
-  StoreStringResult(target, CellText(in.String()));
+  StoreTextPart(target, TextOf(in.String()));
   return in.Next();
 }
 
@@ -393,6 +393,9 @@ constexpr CommandFusion kOperatorFusions[] = {
     Fusion<OpMulFFL, OpAssignLL>(),
     Fusion<OpMulFFF, OpAssignLL>(),
     Fusion<OpDivFLF, OpAssignLL>(),
+    // A product added to or taken from a value, then assigned (acc# = acc# + a# * b#).
+    FusionOfThree<OpMulFFF, OpAddFFF, OpAssignLL>(),
+    FusionOfThree<OpMulFFF, OpSubFFF, OpAssignLL>(),
     Fusion<OpDivFFL, OpAssignLL>(),
     Fusion<OpDivFFF, OpAssignLL>(),
     Fusion<OpEqualLLL, CmdIf>(),

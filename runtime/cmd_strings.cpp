@@ -32,7 +32,8 @@ namespace {
 // Paths come from a 256-byte buffer of the system call: at most 255 characters.
 constexpr std::size_t kMaxPathText = 255;
 
-std::string_view NextText(Operands& in) { return CellText(in.String()); }
+// The next operand's text with its stored length.
+std::string_view NextText(Operands& in) { return TextOf(in.String()); }
 
 // The handlers that take a text and a count: [result][text][n].
 struct TextAndCount {
@@ -54,7 +55,7 @@ Pc CmdLeftStr(Pc at) {
   Operands in(at);
   const TextAndCount a = NextTextAndCount(in);
   const std::size_t count = a.n <= 0 ? 0 : static_cast<std::size_t>(a.n);
-  StoreStringResult(a.result, a.text.substr(0, count));
+  StoreTextPart(a.result, a.text.substr(0, count));
   return in.Next();
 }
 
@@ -63,7 +64,7 @@ Pc CmdRightStr(Pc at) {
   Operands in(at);
   const TextAndCount a = NextTextAndCount(in);
   const std::size_t count = a.n <= 0 ? 0 : std::min(static_cast<std::size_t>(a.n), a.text.size());
-  StoreStringResult(a.result, a.text.substr(a.text.size() - count));
+  StoreTextPart(a.result, a.text.substr(a.text.size() - count));
   return in.Next();
 }
 
@@ -74,7 +75,7 @@ Pc CmdMidStr(Pc at) {
   const TextAndCount a = NextTextAndCount(in);
   const uint32_t position = static_cast<uint32_t>(a.n);
   const bool inside = position >= 1 && position <= a.text.size();
-  StoreStringResult(a.result, inside ? a.text.substr(position - 1, 1) : std::string_view());
+  StoreTextPart(a.result, inside ? a.text.substr(position - 1, 1) : std::string_view());
   return in.Next();
 }
 
@@ -85,7 +86,7 @@ Pc CmdChrStr(Pc at) {
   Operands in(at);
   ValueCell& result = in.String();
   const char code = static_cast<char>(in.Int() & 0xFF);
-  StoreStringResult(result, code == 0 ? std::string_view() : std::string_view(&code, 1));
+  StoreTextPart(result, code == 0 ? std::string_view() : std::string_view(&code, 1));
   return in.Next();
 }
 
@@ -111,7 +112,7 @@ Pc StoreShiftedLetters(Pc at) {
   for (char& c : text) {
     if (c >= first && c <= last) c = static_cast<char>(c + shift);
   }
-  StoreStringResult(result, text);
+  StoreTextPart(result, text);
   return in.Next();
 }
 

@@ -23,6 +23,7 @@
 #include "runtime/operand_numbers.h"
 #include "runtime/program_image.h"
 #include "runtime/value_cell.h"
+#include "runtime/value_text.h"
 
 namespace qm {
 
@@ -64,8 +65,9 @@ struct TemporaryUsage {
 // What a call site planned at load saves when neither side needs more than numbers (the caller
 // has no string variables, the callee uses no string temporaries) and no array is dimensioned:
 // the callee's numeric temporaries the caller still needs after the return, then the caller's
-// numeric variables, each cell as its 32 bits. The list for a call site and the scope it is
-// called from is made once (FlatSaveListFor) and lives while any call frame may still point at it.
+// numeric variables, each cell as its 32 bits. The call's result cell is never listed: the return
+// writes it. The list for a call site and the scope it is called from is made once (FlatSaveListFor) and
+// lives while any call frame may still point at it.
 struct FlatSaveList {
   uint32_t temporaries = 0;  // cells [0, temporaries) are the callee's temporaries
   uint32_t count = 0;
@@ -138,8 +140,9 @@ const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, in
 void ForgetCallSavePlans();
 
 // A stack of saved values that grows by doubling and never shrinks, so a call costs no
-// allocation once the program has reached its deepest recursion.
-template <typename T>
+// allocation once the program has reached its deepest recursion. It never holds room for more
+// than kLimit values (whoever adds checks the limit first), so a stack at its limit has no room.
+template <typename T, uint32_t kLimit = UINT32_MAX>
 class SaveStack {
  public:
   uint32_t Size() const { return size_; }
@@ -165,7 +168,7 @@ class SaveStack {
 
  private:
   [[gnu::noinline]] void Grow(uint32_t count) {
-    storage_.resize(std::max<size_t>(2 * storage_.size(), size_ + count + 64));
+    storage_.resize(std::min<size_t>(kLimit, std::max<size_t>(2 * storage_.size(), size_ + count + 64)));
     data_ = storage_.data();
     capacity_ = static_cast<uint32_t>(storage_.size());
   }
@@ -190,9 +193,10 @@ class ReturnStack {
   // The same along a flat list: pushes `prepared` (a call frame whose `flat` is the list, made
   // once by the call site) with where its saves start. The caller checked that no array is
   // dimensioned and that the frame and its saves have room (HasRoomForFlatCall, or
-  // ReserveFlatCall): the push itself calls nothing, so the call handler's fast way needs no
-  // machine frame.
+  // ReserveFlatCall after checking Full): the push itself calls nothing, so the call handler's
+  // fast way needs no machine frame.
   [[gnu::always_inline]] inline void PushFlatCall(const ReturnFrame& prepared);
+  // False on a full stack too: the frames never have room past kMaxReturnFrames.
   bool HasRoomForFlatCall(const FlatSaveList& list) const {
     return frames_.HasRoom(1) && flatValues_.HasRoom(list.count);
   }
@@ -200,9 +204,10 @@ class ReturnStack {
     frames_.Reserve(1);
     flatValues_.Reserve(list.count);
   }
-  // Returns from the call on top, which saved along a flat list, storing `bits` into its result
-  // cell between putting back the temporaries and the variables (as PopCall, the store and
-  // RestoreFunctionLocals do). Returns where the caller goes on.
+  // Returns from the call on top, which saved along a flat list, putting back what it saved and
+  // storing `bits` into its result cell (as PopCall, the store and RestoreFunctionLocals do; the
+  // list never holds the result cell, so the order makes no difference). Returns where the
+  // caller goes on.
   [[gnu::always_inline]] inline Pc ReturnFromFlatCall(int32_t bits);
   // Whether the top frame is a call that saved along a flat list and takes a result of `kind`.
   bool FlatCallOnTop(CellKind kind) const {
@@ -232,7 +237,7 @@ class ReturnStack {
     char* text;  // owned
   };
   // The frames, on a stack that keeps its storage (no allocation per call once it is deep).
-  class Frames : public SaveStack<ReturnFrame> {
+  class Frames : public SaveStack<ReturnFrame, kMaxReturnFrames> {
    public:
     ReturnFrame& Back() { return (*this)[Size() - 1]; }
     const ReturnFrame& Back() const { return (*this)[Size() - 1]; }
@@ -389,12 +394,15 @@ inline void ReturnStack::RestoreTemporaries(const ReturnFrame& frame) {
     for (uint32_t i = 0; i < floats; ++i) floatCells[i] = *saved++;
     ValueCell* textCells = cells + kTemporaryCellBase[2] + frame.temporaryWindow;
     for (uint32_t i = 0; i < texts; ++i) {
-      std::free(textCells[i].s);
+      FreeText(textCells[i].s);
       textCells[i] = *saved++;
     }
   } else {
     saved += integers + floats;
-    for (uint32_t i = 0; i < texts; ++i) std::free(saved[i].s);
+    for (uint32_t i = 0; i < texts; ++i) {
+      char* text = saved[i].s;
+      FreeText(text);
+    }
   }
   savedTemps_.Truncate(frame.savedTempsBegin);
 }
@@ -439,13 +447,15 @@ inline void ReturnStack::PushFlatCall(const ReturnFrame& prepared) {
 }
 
 inline Pc ReturnStack::ReturnFromFlatCall(int32_t bits) {
-  // Everything the puts back do not need is read and written before them, and the counts are
-  // worked out first: fewer values live across the copies keep the return in the caller-saved
+  // A flat list never holds the call's result cell (the return writes it, so nothing saved is
+  // needed there), so the temporaries and the variables go back in one pass, in any order, and
+  // the result is stored after them. Everything the puts back do not need is read and written
+  // before them: fewer values live across the copies keep the return in the caller-saved
   // registers, with no machine frame to set up.
   const ReturnFrame& frame = frames_.Back();
   const FlatSaveList& list = *frame.flat;
   const int32_t* const listed = list.cells;
-  const uint32_t temporaries = list.temporaries, variables = list.count - temporaries;
+  const uint32_t count = list.count;
   const uint32_t begin = frame.savedNumbersBegin;
   const int32_t* const saved = flatValues_.From(begin);
   ValueCell* const cells = Interpreter.cells;
@@ -454,9 +464,8 @@ inline Pc ReturnStack::ReturnFromFlatCall(int32_t bits) {
   RunningScope = frame.savedScope;
   frames_.Pop();
   flatValues_.Truncate(begin);
-  ScatterCellBits(cells, listed, temporaries, saved);
+  ScatterCellBits(cells, listed, count, saved);
   result->i = bits;
-  ScatterCellBits(cells, listed + temporaries, variables, saved + temporaries);
   return next;
 }
 

@@ -3,6 +3,7 @@
 // the nearest single, and a float becomes an integer by truncation toward zero, with every value
 // outside the 32-bit range, every infinity and every not-a-number giving -2147483648.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -30,11 +31,12 @@ constexpr int32_t TruncateToInt32(double value) {
 // The nearest single-precision value (the one rounding of every float result). Magnitudes past
 // the largest single round to it or, from halfway to the next power of two on, to an infinity,
 // as IEEE rounding does; they are handled here so no conversion is ever out of range. Every float
-// command stores through this, so a value in range, nearly every one, takes a single test.
-constexpr float NearestSingle(double value) {
+// command stores through this, so a value in range, nearly every one, takes a single test (of its
+// magnitude: one comparison).
+inline float NearestSingle(double value) {
   constexpr double kLargestSingle = std::numeric_limits<float>::max();
   constexpr double kOverflowBoundary = kLargestSingle + 0x1p103;  // halfway to 2^128
-  if (value >= -kLargestSingle && value <= kLargestSingle) [[likely]]
+  if (std::fabs(value) <= kLargestSingle) [[likely]]
     return static_cast<float>(value);
   if (value >= kOverflowBoundary) return std::numeric_limits<float>::infinity();
   if (value <= -kOverflowBoundary) return -std::numeric_limits<float>::infinity();

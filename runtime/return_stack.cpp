@@ -293,10 +293,10 @@ void ReturnStack::RestoreScopeTexts(const ReturnFrame& frame) {
   for (uint32_t i = frame.savedTextsBegin; i < savedTexts_.Size(); ++i) {
     SavedText& saved = savedTexts_[i];
     if (cells == nullptr) {
-      std::free(saved.text);
+      FreeText(saved.text);
       continue;
     }
-    std::free(cells[saved.cell].s);
+    FreeText(cells[saved.cell].s);
     cells[saved.cell].s = saved.text;
   }
   savedTexts_.Truncate(frame.savedTextsBegin);
@@ -315,12 +315,12 @@ void ReturnStack::Unwind() {
 }
 
 void ReturnStack::Clear() {
-  for (uint32_t i = 0; i < savedTexts_.Size(); ++i) std::free(savedTexts_[i].text);
+  for (uint32_t i = 0; i < savedTexts_.Size(); ++i) FreeText(savedTexts_[i].text);
   for (uint32_t f = 0; f < frames_.Size(); ++f) {
     const ReturnFrame& frame = frames_[f];
     if (frame.kind != FrameKind::Call || frame.flat != nullptr) continue;
     const uint32_t texts = frame.savedTempsBegin + frame.savedTemps.count[0] + frame.savedTemps.count[1];
-    for (uint32_t i = 0; i < frame.savedTemps.count[2]; ++i) std::free(savedTemps_[texts + i].s);
+    for (uint32_t i = 0; i < frame.savedTemps.count[2]; ++i) FreeText(savedTemps_[texts + i].s);
   }
   savedNumbers_.Truncate(0);
   savedTexts_.Truncate(0);

@@ -354,6 +354,8 @@ void FlushBreakKeysAndMessages() {
 
 void SetFrameObserver(FrameObserver observer) { gFrameObserver = observer; }
 
+bool FramesAreWatched() { return RunLoop.framesShown != 0 || gFrameObserver != nullptr; }
+
 InputMode CurrentInputMode() { return RunLoop.inputMode; }
 void SetInputMode(InputMode mode) { RunLoop.inputMode = mode; }
 

@@ -114,4 +114,8 @@ void ResetRunLoopState();
 using FrameObserver = void (*)();
 void SetFrameObserver(FrameObserver observer);
 
+// Whether anyone can see the frames: a window shows them, or a tool watches them. A headless run
+// without a watcher (quillmoor -x of a program) shows its frames to nobody.
+bool FramesAreWatched();
+
 }  // namespace qm

@@ -2,21 +2,11 @@
 #include "runtime/text_building.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "platform/allocated_bytes.h"
 #include "runtime/value_text.h"
 
 namespace qm {
-
-char* NewTextOfLength(std::size_t length) {
-  char* text = static_cast<char*>(std::malloc(length + 1));
-  if (text == nullptr) throw std::bad_alloc();
-  text[length] = '\0';
-  return text;
-}
 
 char* NewJoinedText(std::string_view first, std::string_view second) {
   char* text = NewTextOfLength(first.size() + second.size());
@@ -38,12 +28,18 @@ bool Overlaps(const char* block, std::size_t bytes, std::string_view part) {
 
 void StoreJoinedText(ValueCell& cell, std::string_view first, std::string_view second) {
   const std::size_t length = first.size() + second.size();
-  const std::size_t room = platform::AllocatedBytes(cell.s);
-  if (length < room && !Overlaps(cell.s, room, first) && !Overlaps(cell.s, room, second)) {
-    if (!first.empty()) std::memcpy(cell.s, first.data(), first.size());
-    if (!second.empty()) std::memcpy(cell.s + first.size(), second.data(), second.size());
-    cell.s[length] = '\0';
-    return;
+  if (cell.s != nullptr) {
+    TextHeader& header = HeaderOfText(cell.s);
+    const std::size_t room = header.room;
+    // (The second part is written after the first, so only a second part inside the block
+    // could be overwritten before it is read; a first part inside it is moved safely.)
+    if (length <= room && !Overlaps(cell.s, room + 1, second)) {
+      if (!first.empty() && first.data() != cell.s) std::memmove(cell.s, first.data(), first.size());
+      if (!second.empty()) std::memcpy(cell.s + first.size(), second.data(), second.size());
+      cell.s[length] = '\0';
+      header.length = static_cast<uint32_t>(length);
+      return;
+    }
   }
   ReplaceCellText(cell, NewJoinedText(first, second));
 }

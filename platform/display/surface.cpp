@@ -107,7 +107,6 @@ bool KeepMapping(uint8_t* bits, std::size_t length) {
   gKeptMappings.push_back({bits, length});
   return true;
 }
-#endif
 
 // Surfaces of a page or less are cut from shared slabs instead of taking a mapping each. A
 // sprite's saved background of 32 x 32 pixels would otherwise have a page to itself, starting at
@@ -164,6 +163,7 @@ uint8_t* TakeSmallPiece(std::size_t bytes) {
 void ReleaseSmallPiece(uint8_t* piece, std::size_t bytes) {
   gSmallPieces.released[PieceSize(bytes)].push_back(piece);
 }
+#endif
 
 // Surface memory lies below 2 GiB, so programs that take the address of a locked surface get a
 // value that fits in 32 bits. Sanitizer builds use the heap instead, where overruns are caught.

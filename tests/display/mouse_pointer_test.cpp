@@ -8,6 +8,7 @@
 #include "display/display_commands.h"
 #include "display/surface_utilities.h"
 #include "runtime/input_mode.h"
+#include "runtime/run_loop.h"
 #include "sprites_fixture.h"
 
 namespace qm::test {
@@ -73,6 +74,23 @@ TEST_F(MousePointerTest, WhileTheEditorHasTheInputThePointerStaysAway) {
   SetInputMode(InputMode::CommandLine);
   Frame();
   EXPECT_EQ(Pointer().x, 319);
+}
+
+// A headless run nobody watches shows its frames to nobody: the pointer stays away, so drawing it
+// writes nothing. A watcher of the frames (the conformance runner) sees it follow the mouse.
+TEST_F(MousePointerTest, InFramesNobodySeesThePointerStaysAway) {
+  ShowPointer();
+  RunLoop.framesShown = 0;
+  Frame();
+  EXPECT_EQ(Pointer().x, kPointerAway);
+  EXPECT_EQ(Shown(320, 240), 0u);
+  SetFrameObserver([] {});
+  Frame();
+  EXPECT_EQ(Pointer().x, 319);
+  SetFrameObserver(nullptr);
+  RunLoop.framesShown = 1;
+  Frame();
+  EXPECT_EQ(Pointer().y, 239) << "a window shows the frames";
 }
 
 TEST_F(MousePointerTest, TheCaretShowsAtOnceAndChangesEveryTwentyOneFrames) {

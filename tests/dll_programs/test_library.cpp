@@ -38,4 +38,10 @@ int add2(int a, int b) { return a + b; }
 void capitalise(char* text) {
   if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
 }
+
+// Writes a shorter text into the program's text, as a library fills a buffer of blanks it was
+// given: "ok" and its terminating zero over the first three bytes.
+void fill_buffer(char* text) {
+  if (std::strlen(text) >= 2) std::memcpy(text, "ok", 3);
+}
 }

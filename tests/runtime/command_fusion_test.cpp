@@ -3,9 +3,11 @@
 // check falling between the halves.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +154,27 @@ const FusionCase kCases[] = {
        return std::vector<int32_t>{x, B::IntTemp(0)};
      },
      9},
+    {"FloatProductAddedThenAssignedOverflows",
+     [](B& b) {
+       const int32_t acc = b.FloatVariable(), x = b.FloatVariable();
+       b.Command(kOpAssignFF, {acc, b.FloatLiteral(1.5f)});
+       b.Command(kOpAssignFF, {x, b.FloatLiteral(3.0e38f)});
+       b.Command(kOpMulFFF, {B::FloatTemp(0), x, b.FloatLiteral(4.0f)});  // word 6
+       b.Command(kOpAddFFF, {B::FloatTemp(1), acc, B::FloatTemp(0)});
+       b.Command(kOpAssignFF, {acc, B::FloatTemp(1)});
+       return std::vector<int32_t>{acc, B::FloatTemp(0), B::FloatTemp(1)};
+     },
+     6},
+    {"FloatProductSubtractedThenAssigned",
+     [](B& b) {
+       const int32_t acc = b.FloatVariable();
+       b.Command(kOpAssignFF, {acc, b.FloatLiteral(10.0f)});
+       b.Command(kOpMulFFF, {B::FloatTemp(0), b.FloatLiteral(2.5f), b.FloatLiteral(3.0f)});  // word 3
+       b.Command(kOpSubFFF, {B::FloatTemp(1), acc, B::FloatTemp(0)});
+       b.Command(kOpAssignFF, {acc, B::FloatTemp(1)});
+       return std::vector<int32_t>{acc, B::FloatTemp(0)};
+     },
+     3},
 };
 
 TEST_F(CommandFusionTest, EachFusedPairBehavesAsItsTwoCommands) {
@@ -164,6 +187,7 @@ TEST_F(CommandFusionTest, EachFusedPairBehavesAsItsTwoCommands) {
 }
 
 TEST_F(CommandFusionTest, FusedPairsGiveTheResultsOfTheirCommands) {
+  const int32_t kInfinityBits = std::bit_cast<int32_t>(std::numeric_limits<float>::infinity());
   // The pairs' values themselves, so that the table above compares against something right.
   EXPECT_EQ(RunWith(kCases[0], true).bits, (std::vector<int32_t>{-2147483646, -2147483646}));
   EXPECT_EQ(RunWith(kCases[2], true).bits, (std::vector<int32_t>{0, 0}));
@@ -175,6 +199,10 @@ TEST_F(CommandFusionTest, FusedPairsGiveTheResultsOfTheirCommands) {
   EXPECT_EQ(warned.programCounter, 7) << "the slice ends before the assignment";
   EXPECT_EQ(warned.bits, (std::vector<int32_t>{9, 0}));
   EXPECT_EQ(RunWith(kCases[7], true).bits, (std::vector<int32_t>{4, 4}));
+  EXPECT_EQ(RunWith(kCases[8], true).bits,
+            (std::vector<int32_t>{kInfinityBits, kInfinityBits, kInfinityBits}));
+  EXPECT_EQ(RunWith(kCases[9], true).bits,
+            (std::vector<int32_t>{std::bit_cast<int32_t>(2.5f), std::bit_cast<int32_t>(7.5f)}));
 }
 
 TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem) {

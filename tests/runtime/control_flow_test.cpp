@@ -5,6 +5,7 @@
 
 #include "foundation_program.h"
 #include "resources/command_ids.h"
+#include "runtime/runtime_errors.h"
 
 namespace qm::test {
 namespace {
@@ -156,6 +157,29 @@ TEST_F(ControlFlowTest, RecursiveFibonacciKeepsTemporariesAcrossCalls) {
     EXPECT_EQ(ProgramReturnStack.Depth(), 0);
     EXPECT_EQ(RunningScope, 0);
   }
+}
+
+// function f(n) : r = f(n + 1) + n : endfunction r, called with 1: the calls inside the function
+// take the fast way, which must stop at the same limit as GOSUB, on the call that finds the stack
+// full, with the deepest call's locals in place.
+TEST_F(ControlFlowTest, EndlessRecursionStopsAtTheStackLimit) {
+  ImageBuilder b;
+  const int32_t result = b.IntVariable();
+  const int32_t call = EmitMainProgramCall(b, result, {b.IntLiteral(1)});
+  const int32_t n = b.IntVariable(1), r = b.IntVariable(1);
+  const int32_t entry = EmitFunctionHeader(b, {n}, 1);
+  b.Patch(call + 1, ImageBuilder::WordAddress(entry));
+  auto t = [](int32_t k) { return ImageBuilder::IntTemp(50 + k); };
+  b.Command(kOpAddLLL, {t(0), n, b.IntLiteral(1)});
+  const int32_t inner = b.Here();
+  EmitCall(b, entry, t(1), {t(0)});
+  b.Command(kOpAddLLL, {r, t(1), n});
+  b.Command(kCmdEndfunctionL, {r});
+  EXPECT_EQ(Run(b), 108);
+  EXPECT_EQ(ProgramReturnStack.Depth(), kMaxReturnFrames);
+  EXPECT_EQ(RuntimeErrors.errorCommandWord, inner);
+  EXPECT_EQ(Int(n), kMaxReturnFrames);
+  EXPECT_EQ(Int(t(0)), kMaxReturnFrames + 1);
 }
 
 // function f(n) : r = 0 : if n > 0 : (t0 = n * 2) r = t0 + f(n - 1) : endif : endfunction r,

@@ -1,6 +1,7 @@
 // Maths functions (as PRINT shows their results), RND and RANDOMIZE, INC and DEC.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -52,26 +53,35 @@ TEST_P(MathsFunctionTest, ShowsTheValueOfTheDegreeFactors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MathsFunctionTest,
-    ::testing::Values(FunctionCase{"COS(90)", kCmdCosFL, 'f', {I(90)}, "0.000296327"},
-                      FunctionCase{"SIN(180)", kCmdSinFL, 'f', {I(180)}, "0.000592654"},
-                      FunctionCase{"TAN(90)", kCmdTanFL, 'f', {I(90)}, "3374.65"},
-                      FunctionCase{"TAN(45)", kCmdTanFL, 'f', {I(45)}, "0.999704"},
-                      FunctionCase{"ATAN(1)", kCmdAtanFF, 'f', {Fl(1)}, "45.0085"},
-                      FunctionCase{"ACOS(-1)", kCmdAcosFL, 'f', {I(-1)}, "180.034"},
-                      FunctionCase{"ASIN(1)", kCmdAsinFF, 'f', {Fl(1)}, "90.017"},
-                      FunctionCase{"ATANFULL(1, 0)", kCmdAtanfullFLL, 'f', {I(1), I(0)}, "90.017"},
-                      FunctionCase{"ATANFULL(0, -1)", kCmdAtanfullFFF, 'f', {Fl(0), Fl(-1)}, "180.034"},
-                      FunctionCase{"ATANFULL(0, 1)", kCmdAtanfullFLL, 'f', {I(0), I(1)}, "0"},
-                      FunctionCase{"EXP(21)", kCmdExp, 'l', {I(21)}, "1318815734"},
-                      FunctionCase{"EXP(22)", kCmdExp, 'l', {I(22)}, "-2147483648"},
-                      FunctionCase{"EXP(-100)", kCmdExp, 'l', {I(-100)}, "0"},
-                      FunctionCase{"ABS(-2.7) integer", kCmdAbsLF, 'l', {Fl(-2.7f)}, "2"},
-                      FunctionCase{"ABS(-3e9) integer", kCmdAbsLF, 'l', {Fl(-3e9f)}, "-2147483648"},
-                      FunctionCase{"ABS(-2.5)", kCmdAbsFF, 'f', {Fl(-2.5f)}, "2.5"},
-                      FunctionCase{"SQRT(2)", kCmdSqrtFL, 'f', {I(2)}, "1.41421"},
-                      FunctionCase{"SQRT(-1)", kCmdSqrtFF, 'f', {Fl(-1)}, "nan"},
-                      FunctionCase{"ACOS(2)", kCmdAcosFF, 'f', {Fl(2)}, "nan"},
-                      FunctionCase{"HCOS(0)", kCmdHcosFF, 'f', {Fl(0)}, "1"}));
+    ::testing::Values(
+        FunctionCase{"COS(90)", kCmdCosFL, 'f', {I(90)}, "0.000296327"},
+        FunctionCase{"SIN(180)", kCmdSinFL, 'f', {I(180)}, "0.000592654"},
+        FunctionCase{"TAN(90)", kCmdTanFL, 'f', {I(90)}, "3374.65"},
+        FunctionCase{"TAN(45)", kCmdTanFL, 'f', {I(45)}, "0.999704"},
+        FunctionCase{"ATAN(1)", kCmdAtanFF, 'f', {Fl(1)}, "45.0085"},
+        FunctionCase{"ACOS(-1)", kCmdAcosFL, 'f', {I(-1)}, "180.034"},
+        FunctionCase{"ASIN(1)", kCmdAsinFF, 'f', {Fl(1)}, "90.017"},
+        FunctionCase{"ATANFULL(1, 0)", kCmdAtanfullFLL, 'f', {I(1), I(0)}, "90.017"},
+        FunctionCase{"ATANFULL(0, -1)", kCmdAtanfullFFF, 'f', {Fl(0), Fl(-1)}, "180.034"},
+        FunctionCase{"ATANFULL(0, 1)", kCmdAtanfullFLL, 'f', {I(0), I(1)}, "0"},
+        FunctionCase{"EXP(21)", kCmdExp, 'l', {I(21)}, "1318815734"},
+        FunctionCase{"EXP(22)", kCmdExp, 'l', {I(22)}, "-2147483648"},
+        FunctionCase{"EXP(-100)", kCmdExp, 'l', {I(-100)}, "0"},
+        FunctionCase{"ABS(-2.7) integer", kCmdAbsLF, 'l', {Fl(-2.7f)}, "2"},
+        FunctionCase{"ABS(-3e9) integer", kCmdAbsLF, 'l', {Fl(-3e9f)}, "-2147483648"},
+        FunctionCase{"ABS(-2.5)", kCmdAbsFF, 'f', {Fl(-2.5f)}, "2.5"},
+        FunctionCase{"SQRT(2)", kCmdSqrtFL, 'f', {I(2)}, "1.41421"},
+        FunctionCase{"SQRT(-1)", kCmdSqrtFF, 'f', {Fl(-1)}, "nan"},
+        FunctionCase{"SQRT of the largest single",
+                     kCmdSqrtFF,
+                     'f',
+                     {Fl(std::numeric_limits<float>::max())},
+                     "1.84467e+019"},
+        FunctionCase{
+            "ABS of minus infinity", kCmdAbsFF, 'f', {Fl(-std::numeric_limits<float>::infinity())}, "inf"},
+        FunctionCase{"SIN of infinity", kCmdSinFF, 'f', {Fl(std::numeric_limits<float>::infinity())}, "nan"},
+        FunctionCase{"ACOS(2)", kCmdAcosFF, 'f', {Fl(2)}, "nan"},
+        FunctionCase{"HCOS(0)", kCmdHcosFF, 'f', {Fl(0)}, "1"}));
 
 TEST_F(MathsTest, RandomizeOneThenRndRepeatsTheKnownSequence) {
   ImageBuilder b;
