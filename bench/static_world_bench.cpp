@@ -28,6 +28,7 @@
 #include "engine3d/static_render.h"
 #include "engine3d/static_world.h"
 #include "engine3d/static_world_groups.h"
+#include "engine_scene_fixture.h"
 #include "models/model_host.h"
 #include "models/object_model.h"
 #include "platform/display/device3d.h"
@@ -36,6 +37,7 @@
 namespace qm {
 namespace {
 
+using bench::Scene;
 using platform::PixelFormat;
 
 // An axis-aligned box of 8 corners and 6 quads around (x, y, z).
@@ -67,83 +69,6 @@ struct BoxMesh {
     g.textureCoordinates = uvs.data();
     return g;
   }
-};
-
-// A display of one size and depth with a device, the tables and a scene started.
-class Scene {
- public:
-  Scene(int width, int height, PixelFormat format) {
-    platform::Surface::Create({width, height, format, platform::kCaps3DDevice}, target_);
-    platform::CreateZBuffer(width, height, 16, zBuffer_);
-    target_->AddAttachedSurface(zBuffer_);
-    platform::Device3D::Create(platform::kDeviceRgb, target_, device_);
-    device_->SetViewport({0, 0, width, height, 0, 1});
-    TheDisplay.device = device_;
-    TheDisplay.backBuffer = target_;
-    TheDisplay.displayWidth = width, TheDisplay.displayHeight = height;
-    DeviceCaps.textureFormatCount = 0;
-    for (const auto& desc : platform::Device3DConfig::DefaultTextureFormats())
-      DeviceCaps.textureFormats[static_cast<std::size_t>(DeviceCaps.textureFormatCount++)] = desc;
-    DeviceCaps.textureFilterMode = 1;
-    DeviceCaps.fogCapabilityFlag = 1;
-    InstallEngineModelHost();
-    CreateEngineTables();
-    InitGameData();
-    InitEngine3DData();
-    ResetRendererForRun();
-    ResetSceneSettings();
-    ResetCameraRange();
-    InitCameraForScene();
-    InitStaticWorld();
-    Camera.autocamOn = 0;
-    CreateDefaultLight();
-    ApplyDeviceSceneDefaults();
-  }
-  ~Scene() {
-    CloseStaticWorld();
-    for (int32_t i = 0; i < ImageTable.Capacity(); ++i) DeleteImage(i);
-    for (int32_t i = 0; i < ObjectTable.Capacity(); ++i) FreeObjectResources(i);
-    for (int32_t i = 0; i < MeshTable.Capacity(); ++i) FreeMeshArrays(i);
-    ClearTextureList();
-    FreeEngine3DTables();
-    FreeEngineTables();
-    ClearNumberMaps();
-    SetModelHost(nullptr);
-    TheDisplay.device = nullptr;
-    TheDisplay.backBuffer = nullptr;
-    device_->Release();
-    zBuffer_->Release();
-    target_->Release();
-  }
-  Scene(const Scene&) = delete;
-  Scene& operator=(const Scene&) = delete;
-
-  template <typename Make>
-  int32_t Object(Make&& make, float x, float y, float z, int32_t texture) {
-    const int32_t mesh = NewMesh();
-    make(mesh);
-    const int32_t index = NewObject();
-    MakeObjectModel(index, mesh, texture);
-    InitObjectRecord(index, false);
-    DeleteMesh(mesh);
-    ObjectRecord& object = ObjectTable[index];
-    object.limbCount = 1;
-    DisplayEntity& entity = DisplayEntityTable[object.displayEntity];
-    entity.position[0] = x, entity.position[1] = y, entity.position[2] = z;
-    object.model->SetLimbMatrixFromEuler(0, {x, y, z}, {0, 0, 0}, {1, 1, 1}, 0);
-    return index;
-  }
-  void Frame() {
-    device_->Clear({}, platform::kClearZBuffer, 0, 1.0f, 0);
-    RenderBackdrop();
-    Render3DScene();
-  }
-  platform::Device3D& Device() { return *device_; }
-
- private:
-  platform::Surface* target_ = nullptr;
-  platform::Surface* zBuffer_ = nullptr;
-  platform::Device3D* device_ = nullptr;
 };
 
 // `count` boxes of side 4 in rows before the camera, cycling through the textures, at z = 200.
