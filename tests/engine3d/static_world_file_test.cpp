@@ -93,6 +93,8 @@ class StaticWorldFileTest : public ::testing::Test {
     fs::current_path(previous_);
     ImageLoaderInit(displayFormat_);
     ClearTextureList();
+    // Textures made straight into their records have no shared entry that would free them.
+    for (int32_t i = 0; i < TextureTable.Capacity(); ++i) ReleaseTextureSurface(i);
     FreeEngine3DTables();
     FreeEngineTables();
     ClearNumberMaps();
