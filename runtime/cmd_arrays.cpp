@@ -192,7 +192,7 @@ template <int dimensions>
 Pc FetchNumber(Pc at) {
   Operands in(at);
   const int32_t resultWord = in.Plain();
-  CellKind kind;
+  CellKind kind = CellKind::Integer;  // OperandCell sets it whenever it answers a cell
   ValueCell* result = OperandCell(resultWord, kind);
   const int32_t index = NextArrayIndex(in, ArrayElementKind::Integer);
   const bool dimensioned = ProgramArrays.IsDimensioned(index);
@@ -211,7 +211,7 @@ template <int dimensions>
 Pc FetchText(Pc at) {
   Operands in(at);
   const int32_t resultWord = in.Plain();
-  CellKind kind;
+  CellKind kind = CellKind::String;  // OperandCell sets it whenever it answers a cell
   ValueCell* result = OperandCell(resultWord, kind);
   const int32_t index = NextArrayIndex(in, ArrayElementKind::String);
   char** slot = NextElementSlot<dimensions, char*>(in, index);
