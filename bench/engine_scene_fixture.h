@@ -105,4 +105,17 @@ class Scene {
   platform::Device3D* device_ = nullptr;
 };
 
+// A 64 x 64 image of red and blue gradients, the textures of the benches' objects.
+inline int32_t GradientImage() {
+  const int32_t image = NewImageRecord();
+  CreateImageSurface(image, 64, 64);
+  platform::Surface& picture = *ImageTable[image].surface;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      picture.SetPixelAt(x, y,
+                         platform::PackRgb(picture.Format(),
+                                           {static_cast<uint8_t>(x * 4), 128, static_cast<uint8_t>(y * 4)}));
+  return image;
+}
+
 }  // namespace qm::bench

@@ -27,6 +27,7 @@
 namespace qm {
 namespace {
 
+using bench::GradientImage;
 using bench::Scene;
 using platform::PixelFormat;
 
@@ -55,14 +56,7 @@ void StandardFrame(benchmark::State& state) {
   Scene scene(640, 480, format);
   scene.Device().SetRasterising(state.range(1) == 1);
   SwitchBackdropOn();
-  const int32_t image = NewImageRecord();
-  CreateImageSurface(image, 64, 64);
-  platform::Surface& picture = *ImageTable[image].surface;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
-      picture.SetPixelAt(x, y,
-                         platform::PackRgb(picture.Format(),
-                                           {static_cast<uint8_t>(x * 4), 128, static_cast<uint8_t>(y * 4)}));
+  const int32_t image = GradientImage();
   for (int i = 0; i < 100; ++i) {
     const int32_t texture = GetImageTextureCached(image, true);
     scene.Object([](int32_t mesh) { MakeSphereMesh(mesh, 6); }, static_cast<float>(i % 10 - 5) * 8,

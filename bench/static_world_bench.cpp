@@ -37,6 +37,7 @@
 namespace qm {
 namespace {
 
+using bench::GradientImage;
 using bench::Scene;
 using platform::PixelFormat;
 
@@ -136,14 +137,7 @@ void StandardFrame(benchmark::State& state) {
   RandomGenerator random(5);
   RandomizeMatrixHeights(*MatrixMesh(ObjectTable[matrix]), ReadMatrixShape(ObjectTable[matrix]), 10, random);
   UpdateMatrixMesh(matrix, 0);
-  const int32_t image = NewImageRecord();
-  CreateImageSurface(image, 64, 64);
-  platform::Surface& picture = *ImageTable[image].surface;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x)
-      picture.SetPixelAt(x, y,
-                         platform::PackRgb(picture.Format(),
-                                           {static_cast<uint8_t>(x * 4), 128, static_cast<uint8_t>(y * 4)}));
+  const int32_t image = GradientImage();
   for (int i = 0; i < 100; ++i) {
     const int32_t texture = GetImageTextureCached(image, true);
     const float x = static_cast<float>(i % 10) * 90 + 50, z = static_cast<float>(i / 10) * 90 + 520;

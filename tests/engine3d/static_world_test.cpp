@@ -15,6 +15,7 @@
 #include "engine3d/static_world_groups.h"
 #include "platform/display/device3d.h"
 #include "platform/display/surface.h"
+#include "tests/models/model_fixture.h"
 
 namespace qm {
 namespace {
@@ -22,35 +23,7 @@ namespace {
 using platform::DisplayResult;
 
 // A mesh of faces given as corner lists; vertex i at the given position, normal i and (u, v) = 0.
-struct TestMesh {
-  std::vector<float> positions, normals, uvs;
-  std::vector<int32_t> faces;
-  int32_t faceCount = 0;
-
-  int32_t Vertex(float x, float y, float z) {
-    positions.insert(positions.end(), {x, y, z});
-    normals.insert(normals.end(), {0, 0, -1});
-    uvs.insert(uvs.end(), {0, 0});
-    return static_cast<int32_t>(positions.size() / 3) - 1;
-  }
-  void Face(const std::vector<int32_t>& corners) {
-    faces.push_back(static_cast<int32_t>(corners.size()));
-    for (const int32_t c : corners) faces.insert(faces.end(), {c, c});
-    ++faceCount;
-  }
-  MeshGeometry Geometry() const {
-    MeshGeometry g;
-    g.vertexCount = static_cast<int32_t>(positions.size() / 3);
-    g.positions = positions.data();
-    g.normalCount = g.vertexCount;
-    g.normals = normals.data();
-    g.faceCount = faceCount;
-    g.faceWordCount = static_cast<int32_t>(faces.size());
-    g.faces = faces.data();
-    g.textureCoordinates = uvs.data();
-    return g;
-  }
-};
+using TestMesh = MeshArrays;
 
 // An axis-aligned box of 8 corners and 6 quads, centred at (x, y, z).
 TestMesh BoxMesh(float x, float y, float z, float hx, float hy, float hz) {

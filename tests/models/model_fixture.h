@@ -60,13 +60,15 @@ struct MeshArrays {
   std::vector<int32_t> faces;
   int32_t faceCount = 0;
 
-  void Vertex(float x, float y, float z) {
+  // Adds a vertex and answers its index.
+  int32_t Vertex(float x, float y, float z) {
     positions.insert(positions.end(), {x, y, z});
     normals.insert(normals.end(), {0, 0, -1});
     uvs.insert(uvs.end(), {0, 0});
+    return static_cast<int32_t>(positions.size() / 3) - 1;
   }
   // A face of corners, each corner's normal index the vertex index.
-  void Face(std::initializer_list<int32_t> corners) {
+  void Face(const std::vector<int32_t>& corners) {
     faces.push_back(static_cast<int32_t>(corners.size()));
     for (int32_t c : corners) faces.insert(faces.end(), {c, c});
     ++faceCount;
