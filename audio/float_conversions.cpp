@@ -10,7 +10,7 @@ namespace qm::audio {
 namespace {
 
 // The 8-bit sample byte, read unsigned, on the 16-bit scale: 127 -> 32767, -1 -> -256, -128 -> -32768.
-std::array<float, 256> MakeByteTable() {
+constexpr std::array<float, 256> MakeByteTable() {
   std::array<float, 256> table{};
   for (int i = 0; i < 256; ++i)
     table[static_cast<std::size_t>(i)] =
@@ -18,7 +18,8 @@ std::array<float, 256> MakeByteTable() {
   return table;
 }
 
-const std::array<float, 256> kByteToFloat = MakeByteTable();
+// Made by the compiler: read-only data that no start-up code writes.
+constexpr std::array<float, 256> kByteToFloat = MakeByteTable();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The sound slot table and its layer functions.
 #include "audio/sound_slots.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -21,10 +22,17 @@ std::array<SoundSlot, kSoundSlotCount>& Slots() {
   return slots;
 }
 
+// The slots from this number up have not been handed out since the table was last cleared, so
+// they still hold SoundSlot{}. Clears and whole-table walks stop here: a run that uses a few
+// sounds (or none) writes only their pages of the 64 KiB table, not every page at every start.
+int gSlotsInUse = 0;
+
 // The first other loaded slot that shares the sample, null when none does.
 SoundSlot* OtherHolder(const SoundSlot& slot) {
-  for (SoundSlot& other : Slots())
+  for (int n = 0; n < gSlotsInUse; ++n) {
+    SoundSlot& other = Slots()[static_cast<std::size_t>(n)];
     if (&other != &slot && other.loaded && other.sample == slot.sample) return &other;
+  }
   return nullptr;
 }
 
@@ -108,10 +116,14 @@ void MixDownToMono(const uint8_t* data, int frames, int bits, std::vector<uint8_
 
 SoundSlot* GetSoundSlot(int number) {
   if (number < 0 || number >= kSoundSlotCount) return nullptr;
+  if (number >= gSlotsInUse) gSlotsInUse = number + 1;
   return &Slots()[static_cast<std::size_t>(number)];
 }
 
-void ClearSoundTables() { Slots().fill(SoundSlot{}); }
+void ClearSoundTables() {
+  std::fill_n(Slots().begin(), gSlotsInUse, SoundSlot{});
+  gSlotsInUse = 0;
+}
 
 void ResetSoundSettings(int number) {
   SoundSlot* slot = GetSoundSlot(number);
@@ -160,8 +172,9 @@ void DeleteSound(int number) {
 // A recording still running stops first, and its sample goes with the sounds.
 void DeleteAllSounds() {
   AbandonRecording();
-  for (int n = 0; n < kSoundSlotCount; ++n) StopSound(n);
-  for (int n = 0; n < kSoundSlotCount; ++n) DeleteSound(n);
+  const int inUse = gSlotsInUse;
+  for (int n = 0; n < inUse; ++n) StopSound(n);
+  for (int n = 0; n < inUse; ++n) DeleteSound(n);
 }
 
 void StopSound(int number) {
@@ -217,13 +230,13 @@ void SetSoundPan(int number, int value) {
 
 // A sound paused by PAUSE SOUND is resumed too; its paused mark stays.
 void PauseAllSounds() {
-  for (int n = 0; n < kSoundSlotCount; ++n)
+  for (int n = 0; n < gSlotsInUse; ++n)
     if (Slots()[static_cast<std::size_t>(n)].loaded && Slots()[static_cast<std::size_t>(n)].playing)
       PauseSound(n);
 }
 
 void ResumeAllSounds() {
-  for (int n = 0; n < kSoundSlotCount; ++n)
+  for (int n = 0; n < gSlotsInUse; ++n)
     if (Slots()[static_cast<std::size_t>(n)].loaded && Slots()[static_cast<std::size_t>(n)].playing)
       ResumeSound(n);
 }

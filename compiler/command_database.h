@@ -1,5 +1,5 @@
-// The command-set database: the language's whole command vocabulary, read from a text resource
-// carried in the executable. Each line names a command, its command id (the number the interpreter
+// The command-set database: the language's whole command vocabulary, from a text resource
+// carried in the executable (read into constant tables when the executable is built). Each line names a command, its command id (the number the interpreter
 // dispatches on) and its signature letters. The statement compiler looks statements up here, the
 // expression compiler value-returning commands and operators, and the runtime error report turns a
 // command id back into a name and its parameter letters.
@@ -95,9 +95,9 @@ struct DatabaseBuildResult {
 // The embedded command-set text (resource 218), or an empty view when the executable carries none.
 std::string_view LoadCommandSetResource(int32_t resourceId = kCommandSetResourceId);
 
-// Clears both tables and fills them from the embedded command-set text (resource 218). Fails when
-// the resource is missing or empty, or when the text is malformed (see
-// CreateParserDatabaseFromText); the tables are then left empty.
+// Clears both tables and fills them from the embedded command-set text (resource 218), as the
+// build read it (with CreateParserDatabaseFromText) into constant rows: no text is read at run
+// time. Fails for another resource id; the tables are then left empty.
 [[nodiscard]] DatabaseBuildResult CreateParserDatabase(ParserDatabase& database,
                                                        int32_t resourceId = kCommandSetResourceId);
 

@@ -100,9 +100,10 @@ constexpr int kTemporaryFileSlots = 8;
 enum SlotState : int { kSlotFree, kSlotFilling, kSlotPublished };
 struct TemporaryFileSlot {
   std::atomic<int> state{kSlotFree};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-TemporaryFileSlot gTemporaryFiles[kTemporaryFileSlots];
+// Constant-initialised: all zero, so no start-up code writes its 32 KiB.
+constinit TemporaryFileSlot gTemporaryFiles[kTemporaryFileSlots];
 
 void RemoveTemporaryFiles() {
   for (TemporaryFileSlot& slot : gTemporaryFiles) {

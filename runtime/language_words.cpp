@@ -123,12 +123,19 @@ int ReadWords(std::string_view text, WordTables& tables) {
   return highestKey;
 }
 
+std::string_view BuiltInEnglishText() {
+  return {reinterpret_cast<const char*>(qm_english_words), static_cast<std::size_t>(qm_english_words_size)};
+}
+
+// The built-in English text is the shipped file this executable was built from, and that file is
+// current (the shipped-words test checks that its highest ERRORS key reaches kNewestErrorsKey): a
+// start with it reports this key instead of reading the whole file for it.
+constexpr int kBuiltInEnglishErrorsKey = kNewestErrorsKey;
+
 const WordTables& BuiltInEnglishWords() {
   static const WordTables tables = [] {
     WordTables read;
-    ReadWords(
-        {reinterpret_cast<const char*>(qm_english_words), static_cast<std::size_t>(qm_english_words_size)},
-        read);
+    ReadWords(BuiltInEnglishText(), read);
     return read;
   }();
   return tables;
@@ -152,8 +159,14 @@ bool LoadLanguageWords(int& highestErrorsKey, std::string* error) {
   if (!platform::FileExists(wordFile)) return false;
   std::string text;
   if (!platform::ReadIniText(wordFile, text, error)) return false;
-  highestErrorsKey = ReadWords(text, gWords.tables);
   gWords.loaded = true;
+  if (text == BuiltInEnglishText()) {
+    // The shipped English file: its words are the built-in ones, read only when a word is first
+    // asked for, so the tables stay empty and every word comes from the built-in fallback.
+    highestErrorsKey = kBuiltInEnglishErrorsKey;
+    return true;
+  }
+  highestErrorsKey = ReadWords(text, gWords.tables);
   return true;
 }
 

@@ -25,6 +25,8 @@ inline constexpr int kNewestErrorsKey = 237;
 // case; SETUP.INI as the settings document holds it). False when the file does not exist, or
 // cannot be read or is larger than an INI file may be (then `error` names it and says why);
 // otherwise true with the highest ERRORS key that has a text (0 when none) in `highestErrorsKey`.
+// A file holding exactly the built-in English text is not read word by word: its words come from
+// the built-in ones when first asked for, and it reports kNewestErrorsKey (it is current).
 // The help folder and the character-set and font-size numbers are set in every case.
 bool LoadLanguageWords(int& highestErrorsKey, std::string* error = nullptr);
 // Takes the built-in English words as the loaded words (the stand-alone runtime carries no

@@ -119,6 +119,7 @@ constexpr std::size_t kSmallestPiece = 256;
 constexpr int kPieceSizes = 5;
 constexpr std::size_t kLargestPiece = kSmallestPiece << (kPieceSizes - 1);
 static_assert(kLargestPiece == kSmallPage);
+constexpr std::size_t kFirstSlab = std::size_t{64} << 10;
 
 struct SmallPieces {
   std::vector<uint8_t*> released[kPieceSizes];
@@ -145,15 +146,20 @@ uint8_t* TakeSmallPiece(std::size_t bytes) {
     return piece;
   }
   if (static_cast<std::size_t>(gSmallPieces.end - gSmallPieces.next) < length) {
-    // The rest of the old slab is left unused; a fresh mapping is zeroed.
-    auto* slab = static_cast<uint8_t*>(MapOnLargePages(kLargePage));
+    // The rest of the old slab is left unused; a fresh mapping is zeroed. The first slab is small
+    // and on small pages: most programs make only a few small surfaces (the pointer's among
+    // them), and the first touch of a large page clears all 2 MiB of it.
+    const bool first = gSmallPieces.end == nullptr;
+    const std::size_t slabBytes = first ? kFirstSlab : kLargePage;
+    auto* slab = first ? nullptr : static_cast<uint8_t*>(MapOnLargePages(kLargePage));
     if (slab == nullptr) {
-      void* p = mmap(nullptr, kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      void* p = mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+      if (p == MAP_FAILED) p = mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) return nullptr;
       slab = static_cast<uint8_t*>(p);
     }
     gSmallPieces.next = slab;
-    gSmallPieces.end = slab + kLargePage;
+    gSmallPieces.end = slab + slabBytes;
   }
   uint8_t* piece = gSmallPieces.next;
   gSmallPieces.next += length;

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qm {
@@ -451,6 +452,30 @@ TEST(CommandDatabaseText, ResourceOtherThanTheCommandSetIsMissing) {
   const DatabaseBuildResult result = CreateParserDatabase(database, kCommandSetResourceId + 1);
   EXPECT_FALSE(result);
   EXPECT_NE(result.error.find("missing"), std::string::npos) << result.error;
+}
+
+// The tables the executable starts with were made from the embedded text when it was built: they
+// must be, entry for entry, what reading that text now makes.
+TEST(CommandDatabaseText, BuiltInTablesAreWhatTheEmbeddedTextReadsAs) {
+  ParserDatabase built, read;
+  ASSERT_TRUE(CreateParserDatabase(built).ok);
+  ASSERT_TRUE(CreateParserDatabaseFromText(read, LoadCommandSetResource()).ok);
+  struct Table {
+    const char* title;
+    std::vector<std::tuple<std::string, std::string, int32_t>> built, read;
+  };
+  auto rows = [](const auto& entries) {
+    std::vector<std::tuple<std::string, std::string, int32_t>> out;
+    for (const auto& entry : entries) out.emplace_back(entry.name, entry.signature, entry.id);
+    return out;
+  };
+  const Table tables[] = {{"statements", rows(built.statements), rows(read.statements)},
+                          {"value commands", rows(built.valueCommands), rows(read.valueCommands)}};
+  for (const Table& table : tables) {
+    EXPECT_FALSE(table.built.empty()) << table.title;
+    EXPECT_EQ(table.built, table.read) << table.title;
+  }
+  EXPECT_EQ(built.firstArrayReadIndex, read.firstArrayReadIndex);
 }
 
 TEST(CommandDatabaseText, EmbeddedTextUsesCarriageReturnLineFeed) {

@@ -90,6 +90,35 @@ TEST_F(LanguageWordsTest, HighestErrorsKeyTellsAnOldFileFromACurrentOne) {
   }
 }
 
+// A file holding the built-in English text is answered from the built-in words without being
+// read word by word: every word, and whether it is current, must be what a read finds.
+TEST_F(LanguageWordsTest, TheShippedTextGivesTheWordsAReadOfItFinds) {
+  std::ifstream in(std::string(QM_SOURCE_DIR) + "/resources/lang/ENGLISH/WORDS.TXT", std::ios::binary);
+  const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(shipped.empty());
+  const std::pair<WordSection, int> sections[] = {
+      {WordSection::General, kLastGeneralKey}, {WordSection::Menu, kLastMenuKey},
+      {WordSection::Title, kLastTitleKey},     {WordSection::Desc, kLastDescKey},
+      {WordSection::Compiler, kLastCompilerKey}, {WordSection::Errors, kLastErrorsKey}};
+  auto everyWord = [&] {
+    std::vector<std::string> words;
+    for (auto [section, lastKey] : sections)
+      for (int key = 0; key <= lastKey; ++key) words.push_back(GetWord(section, key));
+    return words;
+  };
+  WriteSetup("");
+  WriteWords(shipped);
+  int builtInHighest = -1;
+  ASSERT_TRUE(LoadLanguageWords(builtInHighest));
+  const std::vector<std::string> builtIn = everyWord();
+  WriteWords(shipped + "; a copy, read word by word\r\n");
+  int readHighest = -1;
+  ASSERT_TRUE(LoadLanguageWords(readHighest));
+  EXPECT_GE(readHighest, kNewestErrorsKey);
+  EXPECT_GE(builtInHighest, kNewestErrorsKey);
+  EXPECT_EQ(everyWord(), builtIn);
+}
+
 TEST_F(LanguageWordsTest, FileWithoutErrorsReportsKeyZero) {
   WriteWords("[GENERAL]\r\n1=No\r\n");
   int highest = -1;
