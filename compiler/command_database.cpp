@@ -56,7 +56,8 @@ DatabaseBuildResult CreateParserDatabase(ParserDatabase& database, int32_t resou
   database.firstArrayReadIndex = -1;
   database.statements.reserve(std::size(kBuiltInStatements));
   database.valueCommands.reserve(std::size(kBuiltInValueCommands));
-  for (const BuiltInCommandRow& row : kBuiltInStatements) AddStatementEntry(database, row.name, row.id, row.signature);
+  for (const BuiltInCommandRow& row : kBuiltInStatements)
+    AddStatementEntry(database, row.name, row.id, row.signature);
   for (const BuiltInCommandRow& row : kBuiltInValueCommands) {
     AddValueCommandEntry(database, row.name, row.id, row.signature);
   }

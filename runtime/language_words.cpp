@@ -4,40 +4,25 @@
 
 #include <array>
 #include <cctype>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "runtime/built_in_words.h"  // generated from the shipped English file at build time
 #include "runtime/settings.h"
+#include "runtime/word_tables.h"
 
-// The English word file, built in: the words a damaged or older language file lacks.
+// The English word file, built in as text (to tell the shipped file) and as read words
+// (built_in_words.h): the words a damaged or older language file lacks.
 extern "C" const unsigned char qm_english_words[];
 extern "C" const unsigned long long qm_english_words_size;
 
 namespace qm {
 namespace {
-
-struct SectionInfo {
-  WordSection section;
-  const char* name;
-  int lastKey;
-};
-
-// In the order the file is read.
-constexpr std::array<SectionInfo, 6> kSections{{
-    {WordSection::General, "GENERAL", kLastGeneralKey},
-    {WordSection::Menu, "MENU", kLastMenuKey},
-    {WordSection::Title, "TITLE", kLastTitleKey},
-    {WordSection::Desc, "DESC", kLastDescKey},
-    {WordSection::Compiler, "COMPILER", kLastCompilerKey},
-    {WordSection::Errors, "ERRORS", kLastErrorsKey},
-}};
-
-constexpr std::size_t kWordBufferSize = 256;  // a word holds at most 255 characters
-
-using WordTables = std::array<std::vector<std::string>, kSections.size()>;
 
 struct LanguageWords {
   WordTables tables;  // "" where a key has no word
@@ -67,82 +52,25 @@ void SetDerivedValues(const platform::IniDocument& setup) {
   gWords.helpFontSize = SettingNumber(setting("HELPFONTSIZE", ""));
 }
 
-// True when `name` is `upperName` in any case.
-bool SameName(std::string_view name, std::string_view upperName) {
-  if (name.size() != upperName.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upperName[i]) return false;
-  }
-  return true;
-}
-
-// The key as a word number: decimal digits as the number prints, without a sign or leading
-// zeros (the spelling a read by number asks for); -1 for any other key.
-int WordKeyOf(std::string_view key) {
-  if (key.empty() || key.size() > 4 || (key.size() > 1 && key.front() == '0')) return -1;
-  int number = 0;
-  for (char c : key) {
-    if (c < '0' || c > '9') return -1;
-    number = number * 10 + (c - '0');
-  }
-  return number;
-}
-
-// Reads the words of every section from INI text into `tables`, as reads of each section's keys
-// 0 to its last would find them: the first section of a name and the first entry of a key count,
-// and a word is cut to kWordBufferSize - 1 characters. Returns the highest key of the errors
-// section that has a word (0 when none). One pass over the text: no document of it is kept.
-int ReadWords(std::string_view text, WordTables& tables) {
-  std::array<int, kSections.size()> firstSection;
-  firstSection.fill(-1);
-  std::array<std::vector<bool>, kSections.size()> taken;
-  for (std::size_t i = 0; i < kSections.size(); ++i) {
-    const auto keys = static_cast<std::size_t>(kSections[i].lastKey) + 1;
-    tables[static_cast<std::size_t>(kSections[i].section)].assign(keys, std::string());
-    taken[i].assign(keys, false);
-  }
-  platform::ScanIniEntries(
-      text, [&](int section, std::string_view sectionName, std::string_view key, std::string_view value) {
-        std::size_t i = 0;
-        while (i < kSections.size() && !SameName(sectionName, kSections[i].name)) ++i;
-        if (i == kSections.size()) return;
-        if (firstSection[i] < 0) firstSection[i] = section;
-        const int number = WordKeyOf(key);
-        if (section != firstSection[i] || number < 0 || number > kSections[i].lastKey) return;
-        if (taken[i][static_cast<std::size_t>(number)]) return;
-        taken[i][static_cast<std::size_t>(number)] = true;
-        tables[static_cast<std::size_t>(kSections[i].section)][static_cast<std::size_t>(number)] =
-            value.substr(0, kWordBufferSize - 1);
-      });
-  const std::vector<std::string>& errors = tables[static_cast<std::size_t>(WordSection::Errors)];
-  int highestKey = 0;
-  for (int key = 0; key < static_cast<int>(errors.size()); ++key) {
-    if (!errors[static_cast<std::size_t>(key)].empty()) highestKey = key;
-  }
-  return highestKey;
-}
-
 std::string_view BuiltInEnglishText() {
   return {reinterpret_cast<const char*>(qm_english_words), static_cast<std::size_t>(qm_english_words_size)};
 }
 
-// The built-in English text is the shipped file this executable was built from, and that file is
-// current (the shipped-words test checks that its highest ERRORS key reaches kNewestErrorsKey): a
-// start with it reports this key instead of reading the whole file for it.
-constexpr int kBuiltInEnglishErrorsKey = kNewestErrorsKey;
-
-const WordTables& BuiltInEnglishWords() {
-  static const WordTables tables = [] {
-    WordTables read;
-    ReadWords(BuiltInEnglishText(), read);
-    return read;
-  }();
-  return tables;
+// The built-in words of a section, made into strings at the first word asked of it (a run's
+// compile log needs one compiler message; the rest may never be asked for).
+const std::vector<std::string>& BuiltInEnglishWords(WordSection section) {
+  static constexpr std::array<std::span<const std::string_view>, kWordSections.size()> kBuiltIn{
+      kBuiltInGeneralWords, kBuiltInMenuWords,     kBuiltInTitleWords,
+      kBuiltInDescWords,    kBuiltInCompilerWords, kBuiltInErrorsWords};
+  static std::array<std::once_flag, kWordSections.size()> made;
+  static WordTables tables;
+  const auto index = static_cast<std::size_t>(section);
+  std::call_once(made[index],
+                 [index] { tables[index].assign(kBuiltIn[index].begin(), kBuiltIn[index].end()); });
+  return tables[index];
 }
 
-const std::string& WordOf(const WordTables& tables, WordSection section, int key) {
-  const std::vector<std::string>& table = tables[static_cast<std::size_t>(section)];
+const std::string& WordOf(const std::vector<std::string>& table, int key) {
   if (key < 0 || static_cast<std::size_t>(key) >= table.size()) return kNoWord;
   return table[static_cast<std::size_t>(key)];
 }
@@ -161,9 +89,9 @@ bool LoadLanguageWords(int& highestErrorsKey, std::string* error) {
   if (!platform::ReadIniText(wordFile, text, error)) return false;
   gWords.loaded = true;
   if (text == BuiltInEnglishText()) {
-    // The shipped English file: its words are the built-in ones, read only when a word is first
-    // asked for, so the tables stay empty and every word comes from the built-in fallback.
-    highestErrorsKey = kBuiltInEnglishErrorsKey;
+    // The shipped English file: its words are the built-in ones, read when the executable was
+    // built, so the tables stay empty and every word comes from the built-in fallback.
+    highestErrorsKey = kBuiltInHighestErrorsKey;
     return true;
   }
   highestErrorsKey = ReadWords(text, gWords.tables);
@@ -182,8 +110,8 @@ void FreeLanguageWords() {
 
 const std::string& GetWord(WordSection section, int key) {
   if (!gWords.loaded) return kNoWord;
-  const std::string& word = WordOf(gWords.tables, section, key);
-  return word.empty() ? WordOf(BuiltInEnglishWords(), section, key) : word;
+  const std::string& word = WordOf(gWords.tables[static_cast<std::size_t>(section)], key);
+  return word.empty() ? WordOf(BuiltInEnglishWords(section), key) : word;
 }
 
 const std::string& HelpFolder() { return gWords.helpFolder; }

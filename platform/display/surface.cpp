@@ -153,8 +153,10 @@ uint8_t* TakeSmallPiece(std::size_t bytes) {
     const std::size_t slabBytes = first ? kFirstSlab : kLargePage;
     auto* slab = first ? nullptr : static_cast<uint8_t*>(MapOnLargePages(kLargePage));
     if (slab == nullptr) {
-      void* p = mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-      if (p == MAP_FAILED) p = mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      void* p =
+          mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+      if (p == MAP_FAILED)
+        p = mmap(nullptr, slabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) return nullptr;
       slab = static_cast<uint8_t*>(p);
     }

@@ -90,15 +90,16 @@ TEST_F(LanguageWordsTest, HighestErrorsKeyTellsAnOldFileFromACurrentOne) {
   }
 }
 
-// A file holding the built-in English text is answered from the built-in words without being
-// read word by word: every word, and whether it is current, must be what a read finds.
+// A file holding the built-in English text is answered from the words the build read from it,
+// without being read word by word: every word, and its highest errors key, must be what a read of
+// the same text finds now.
 TEST_F(LanguageWordsTest, TheShippedTextGivesTheWordsAReadOfItFinds) {
   std::ifstream in(std::string(QM_SOURCE_DIR) + "/resources/lang/ENGLISH/WORDS.TXT", std::ios::binary);
   const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(shipped.empty());
   const std::pair<WordSection, int> sections[] = {
-      {WordSection::General, kLastGeneralKey}, {WordSection::Menu, kLastMenuKey},
-      {WordSection::Title, kLastTitleKey},     {WordSection::Desc, kLastDescKey},
+      {WordSection::General, kLastGeneralKey},   {WordSection::Menu, kLastMenuKey},
+      {WordSection::Title, kLastTitleKey},       {WordSection::Desc, kLastDescKey},
       {WordSection::Compiler, kLastCompilerKey}, {WordSection::Errors, kLastErrorsKey}};
   auto everyWord = [&] {
     std::vector<std::string> words;
@@ -115,7 +116,7 @@ TEST_F(LanguageWordsTest, TheShippedTextGivesTheWordsAReadOfItFinds) {
   int readHighest = -1;
   ASSERT_TRUE(LoadLanguageWords(readHighest));
   EXPECT_GE(readHighest, kNewestErrorsKey);
-  EXPECT_GE(builtInHighest, kNewestErrorsKey);
+  EXPECT_EQ(builtInHighest, readHighest);
   EXPECT_EQ(everyWord(), builtIn);
 }
 

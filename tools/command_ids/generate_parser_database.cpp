@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << in.rdbuf();
     qm::ParserDatabase database;
-    if (const qm::DatabaseBuildResult built = qm::CreateParserDatabaseFromText(database, text.str()); !built) {
+    if (const qm::DatabaseBuildResult built = qm::CreateParserDatabaseFromText(database, text.str());
+        !built) {
       throw std::runtime_error(built.error);
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

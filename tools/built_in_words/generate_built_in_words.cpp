@@ -1,0 +1,88 @@
+// generate_built_in_words: writes the shipped English words, read by the runtime's own word reader
+// (runtime/word_tables.cpp), as constant tables the executable carries instead of reading the text
+// at every start.
+//
+//   generate_built_in_words resources/lang/ENGLISH/WORDS.TXT build/generated/runtime/built_in_words.h
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "runtime/word_tables.h"
+
+namespace {
+
+// A C++ string literal of the bytes: printable ASCII as it is, every other byte (and the quote,
+// the backslash and "?") as a three-digit octal escape, which never runs into the next character.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\' && c != '?') {
+      out += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\%03o", byte);
+      out += escape;
+    }
+  }
+  return out + "\"";
+}
+
+// "GENERAL" as "General".
+std::string CamelCase(std::string_view name) {
+  std::string out(name);
+  for (std::size_t i = 1; i < out.size(); ++i)
+    out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+  return out;
+}
+
+std::string HeaderText(const qm::WordTables& tables, int highestErrorsKey) {
+  std::ostringstream out;
+  out << "// Generated from resources/lang/ENGLISH/WORDS.TXT by\n"
+         "// tools/built_in_words/generate_built_in_words.cpp; edit those, not this file. The built-in\n"
+         "// English words as the word reader finds them, one table per section, key by key (\"\" where a\n"
+         "// key has no word).\n"
+         "#pragma once\n"
+         "#include <string_view>\n\n"
+         "namespace qm {\n\n";
+  for (const qm::WordSectionInfo& info : qm::kWordSections) {
+    out << "inline constexpr std::string_view kBuiltIn" << CamelCase(info.name) << "Words[] = {\n";
+    for (const std::string& word : tables[static_cast<std::size_t>(info.section)]) {
+      out << "    " << Quoted(word) << ",\n";
+    }
+    out << "};\n\n";
+  }
+  out << "// The highest key of the errors section that has a word.\n"
+         "inline constexpr int kBuiltInHighestErrorsKey = "
+      << highestErrorsKey << ";\n\n}  // namespace qm\n";
+  return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: generate_built_in_words WORDS.TXT OUTPUT.H\n";
+    return 2;
+  }
+  try {
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+    std::ostringstream text;
+    text << in.rdbuf();
+    qm::WordTables tables;
+    const int highestErrorsKey = qm::ReadWords(text.str(), tables);
+    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    out << HeaderText(tables, highestErrorsKey);
+    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+  } catch (const std::exception& e) {
+    std::cerr << "generate_built_in_words: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
