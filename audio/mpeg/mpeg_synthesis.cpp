@@ -1,6 +1,8 @@
 // The polyphase synthesis filter bank (ISO/IEC 11172-3 annex A, figure A.2): per time slot the
 // 32 subband values are matrixed into 64 values kept in a ring of 16 slots, and the output is the
 // window applied across the ring, rounded and clipped to 16 bits.
+#include <cpuid.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -57,20 +59,10 @@ inline std::int16_t RoundAndClip(float value) {
   return static_cast<std::int16_t>(static_cast<int>(value + (value < 0.0f ? -0.5f : 0.5f)));
 }
 
-// The load-time choice runs before ThreadSanitizer's run-time has started, and its instrumented
-// resolver crashes there: a ThreadSanitizer build takes the default version alone.
-#if defined(__SANITIZE_THREAD__)
-#define QM_SYNTHESIS_CLONES
-#else
-#define QM_SYNTHESIS_CLONES [[gnu::target_clones("avx2", "default")]]
-#endif
-
-}  // namespace
-
-// Built for AVX2 too (chosen at load time where the processor has it): the matrixing and window
-// loops take eight values per step there instead of four.
-QM_SYNTHESIS_CLONES void SynthesizeSlot(MpegDecoderState& state, const float* const* subbands, int channels,
-                                        std::int16_t* output) {
+// The synthesis of one slot, written once and built twice below (the plain processor's and
+// AVX2's, where the matrixing and window loops take eight values per step instead of four).
+[[gnu::always_inline]] inline void SynthesizeSlotWith(MpegDecoderState& state, const float* const* subbands,
+                                                      int channels, std::int16_t* output) {
   const auto& window = Tables().synthesisWindow;
   const int newest = state.synthesisOffset;
   alignas(32) float sums[2][32] = {};
@@ -102,6 +94,37 @@ QM_SYNTHESIS_CLONES void SynthesizeSlot(MpegDecoderState& state, const float* co
     }
   }
   state.synthesisOffset = (newest + 15) & 15;
+}
+
+void SynthesizeSlotPlain(MpegDecoderState& state, const float* const* subbands, int channels,
+                         std::int16_t* output) {
+  SynthesizeSlotWith(state, subbands, channels, output);
+}
+
+[[gnu::target("avx2")]] void SynthesizeSlotAvx2(MpegDecoderState& state, const float* const* subbands,
+                                                int channels, std::int16_t* output) {
+  SynthesizeSlotWith(state, subbands, channels, output);
+}
+
+// Whether the processor runs AVX2 and the system saves its registers. Asked at the first decoded
+// slot, not at load: a start that decodes nothing asks the processor nothing (on a virtual
+// machine each question costs a trip to the host).
+bool ProcessorRunsAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned low = 0, high = 0;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6u) != 6u) return false;  // the system saves the SSE and AVX registers
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+}
+
+}  // namespace
+
+void SynthesizeSlot(MpegDecoderState& state, const float* const* subbands, int channels,
+                    std::int16_t* output) {
+  using Routine = void (*)(MpegDecoderState&, const float* const*, int, std::int16_t*);
+  static const Routine chosen = ProcessorRunsAvx2() ? SynthesizeSlotAvx2 : SynthesizeSlotPlain;
+  chosen(state, subbands, channels, output);
 }
 
 }  // namespace qm::audio::mpeg
