@@ -61,8 +61,11 @@ DatabaseBuildResult CreateParserDatabase(ParserDatabase& database, int32_t resou
   for (const BuiltInCommandRow& row : kBuiltInValueCommands) {
     AddValueCommandEntry(database, row.name, row.id, row.signature);
   }
+  database.builtIn = true;
   return {true, {}};
 }
+
+const BuiltInCommandIndex& BuiltInCommandNameIndex() { return kBuiltInCommandIndex; }
 
 void BuildBlockKeywordTable(ParserDatabase& database) {
   for (int32_t index = 0; index < kBlockKeywordCount; ++index) {

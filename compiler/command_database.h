@@ -79,6 +79,10 @@ struct ParserDatabase {
   // -1 when there is none.
   int32_t firstArrayReadIndex = -1;
   BlockKeywordTable blockKeywords{};
+  // The tables are the built-in command set's as CreateParserDatabase made them: their name index
+  // was made with the executable (BuiltInCommandNameIndex). Any change to them through this
+  // header's functions clears it.
+  bool builtIn = false;
 
   int32_t StatementCount() const { return static_cast<int32_t>(statements.size()); }
   int32_t ValueCommandCount() const { return static_cast<int32_t>(valueCommands.size()); }
@@ -91,6 +95,10 @@ struct DatabaseBuildResult {
   std::string error;
   explicit operator bool() const { return ok; }
 };
+
+struct BuiltInCommandIndex;  // compiler/built_in_command_index.h
+// The name index of the built-in command set's tables, made when the executable was built.
+const BuiltInCommandIndex& BuiltInCommandNameIndex();
 
 // The embedded command-set text (resource 218), or an empty view when the executable carries none.
 std::string_view LoadCommandSetResource(int32_t resourceId = kCommandSetResourceId);

@@ -15,6 +15,15 @@ const std::vector<int32_t>& NoEntries() {
 // Command names are short, as the symbol tables' names are: the same hash serves both.
 std::size_t HashOf(std::string_view name) { return NameKeyHash{}(name); }
 
+// The entries of built-in name `name` (an index from BuiltInNameSlots::Find; -1: none).
+std::span<const int32_t> RunOf(int32_t name, std::span<const int32_t> runs,
+                               std::span<const int32_t> entries) {
+  if (name < 0) return {};
+  const auto at = static_cast<std::size_t>(name);
+  return entries.subspan(static_cast<std::size_t>(runs[at]),
+                         static_cast<std::size_t>(runs[at + 1] - runs[at]));
+}
+
 int32_t WordCountOf(std::string_view name) {
   return static_cast<int32_t>(std::count(name.begin(), name.end(), ' ')) + 1;
 }
@@ -61,7 +70,8 @@ Value& CommandLookup::NameTable<Value>::FindOrAdd(std::string_view name, KeepNam
 }
 
 void CommandLookup::Rebuild(const ParserDatabase& database) {
-  pending_ = &database;
+  builtIn_ = database.builtIn ? &BuiltInCommandNameIndex() : nullptr;
+  pending_ = builtIn_ != nullptr ? nullptr : &database;
   statementCount_ = database.StatementCount();
   valueCount_ = database.ValueCommandCount();
 }
@@ -130,21 +140,32 @@ void CommandLookup::IndexPending() const {
 }
 
 bool CommandLookup::Matches(const ParserDatabase& database) const {
-  return statementCount_ == database.StatementCount() && valueCount_ == database.ValueCommandCount();
+  return statementCount_ == database.StatementCount() && valueCount_ == database.ValueCommandCount() &&
+         (builtIn_ != nullptr) == database.builtIn;
 }
 
 int32_t CommandLookup::LongestStatementNameStartingWith(std::string_view firstWord) const {
+  if (builtIn_ != nullptr) {
+    const int32_t word = builtIn_->firstWords.Find(firstWord);
+    return word < 0 ? 0 : builtIn_->longestByFirstWord[static_cast<std::size_t>(word)];
+  }
   Index();
   const int32_t* longest = longestByFirstWord_.Find(firstWord);
   return longest == nullptr ? 0 : *longest;
 }
 
-const std::vector<int32_t>& CommandLookup::StatementEntries(std::string_view name) const {
+std::span<const int32_t> CommandLookup::StatementEntries(std::string_view name) const {
+  if (builtIn_ != nullptr) {
+    return RunOf(builtIn_->statementNames.Find(name), builtIn_->statementRuns, builtIn_->statementEntries);
+  }
   Index();
   return ListOf(statements_.Find(name), nextStatement_);
 }
 
-const std::vector<int32_t>& CommandLookup::ValueEntries(std::string_view name) const {
+std::span<const int32_t> CommandLookup::ValueEntries(std::string_view name) const {
+  if (builtIn_ != nullptr) {
+    return RunOf(builtIn_->valueNames.Find(name), builtIn_->valueRuns, builtIn_->valueEntries);
+  }
   Index();
   return ListOf(valueCommands_.Find(name), nextValueCommand_);
 }

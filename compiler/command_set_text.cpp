@@ -155,6 +155,7 @@ void ClearTables(ParserDatabase& database) {
   database.statements.clear();
   database.valueCommands.clear();
   database.firstArrayReadIndex = -1;
+  database.builtIn = false;
 }
 
 }  // namespace
@@ -188,12 +189,14 @@ DatabaseBuildResult CreateParserDatabaseFromText(ParserDatabase& database, std::
 
 void AddStatementEntry(ParserDatabase& database, std::string_view name, int32_t id,
                        std::string_view signature) {
+  database.builtIn = false;
   if (database.StatementCount() >= kMaxStatementEntries) return;
   database.statements.push_back({std::string(name), std::string(signature), id, false});
 }
 
 void AddValueCommandEntry(ParserDatabase& database, std::string_view name, int32_t id,
                           std::string_view signature) {
+  database.builtIn = false;
   if (database.ValueCommandCount() >= kMaxValueCommandEntries) return;
   if (!name.empty() && name.back() == '[') name.remove_suffix(1);
   if (!name.empty() && name.front() == '@' && database.firstArrayReadIndex < 0) {

@@ -3,10 +3,12 @@
 // between nested calls of the expression compiler.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "compiler/built_in_command_index.h"
 #include "compiler/parser.h"
 
 namespace qm {
@@ -16,18 +18,21 @@ namespace qm {
 // every index of a name is kept, in database order.
 class CommandLookup {
  public:
-  // Indexes the database. The index is made at the first look-up (a text without statements
-  // makes none), from the database as it stands then; the database must outlive the index.
+  // Indexes the database. The built-in command set's index was made when the executable was
+  // built (built_in_command_index.h); any other database's is made at the first look-up (a text
+  // without statements makes none), from the database as it stands then. The database must
+  // outlive the index.
   void Rebuild(const ParserDatabase& database);
   // True when the index was built from a database of the same size (tests build small ones).
   bool Matches(const ParserDatabase& database) const;
 
   // Every statement entry of the name, in database order (empty when the name is unknown).
-  const std::vector<int32_t>& StatementEntries(std::string_view name) const;
+  std::span<const int32_t> StatementEntries(std::string_view name) const;
   // Every value-returning entry of the name (without its "["), in database order.
-  const std::vector<int32_t>& ValueEntries(std::string_view name) const;
+  std::span<const int32_t> ValueEntries(std::string_view name) const;
   // The most words a statement name has ("set object collision to spheres" has five).
   int32_t LongestStatementName() const {
+    if (builtIn_ != nullptr) return builtIn_->longestStatementName;
     Index();
     return longestStatementName_;
   }
@@ -71,6 +76,7 @@ class CommandLookup {
   // A copy of the name in names_, which never reallocates while the index is made.
   std::string_view KeepCopy(std::string_view name) const;
 
+  const BuiltInCommandIndex* builtIn_ = nullptr;  // the built-in command set's, or null
   mutable const ParserDatabase* pending_ = nullptr;
   mutable std::string names_;
   mutable NameTable<NameEntries> statements_;

@@ -3,6 +3,7 @@
 #include "compiler/expression_compiler.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "compiler/expression_parts.h"
@@ -169,7 +170,7 @@ int32_t FindValueCommandOverload(CompileContext& context, std::string_view name,
   const ParserDatabase& database = context.Database();
   std::string given;
   for (int32_t i = 1; i < operands.Size(); ++i) given.push_back(operands[i].type);
-  const std::vector<int32_t>& entries = context.commands.ValueEntries(name);
+  const std::span<const int32_t> entries = context.commands.ValueEntries(name);
   for (const int32_t e : entries) {
     const std::string& signature = database.valueCommands[e].signature;
     if (signature.size() != given.size() + 1) continue;

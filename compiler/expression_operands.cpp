@@ -1,5 +1,6 @@
 // Operands: literals, variables, markers of compiled operands, calls and array elements.
 #include <charconv>
+#include <span>
 #include <vector>
 
 #include "compiler/expression_parts.h"
@@ -57,7 +58,7 @@ bool SplitCallName(std::string_view text, CallForm& call, bool& malformed) {
 
 // The first entry of the name's run from which conversions are decided: the first whose result
 // letter is the expected one, or the run's last when none has it.
-int32_t StartingEntry(const CompileContext& context, const std::vector<int32_t>& entries) {
+int32_t StartingEntry(const CompileContext& context, std::span<const int32_t> entries) {
   const ParserDatabase& database = context.Database();
   const int32_t first = entries.front();
   if (context.expectedResultType == 0) return first;
@@ -71,7 +72,7 @@ int32_t StartingEntry(const CompileContext& context, const std::vector<int32_t>&
 
 // Whether some entry of the name, from `start` on, takes the parameter types so far (letters
 // 1..k+1). Every entry counts, the later run of a name with two runs too (">" of two texts).
-bool NameAcceptsTypes(const CompileContext& context, const std::vector<int32_t>& entries, int32_t start,
+bool NameAcceptsTypes(const CompileContext& context, std::span<const int32_t> entries, int32_t start,
                       std::string_view types) {
   const ParserDatabase& database = context.Database();
   for (const int32_t e : entries) {
@@ -89,7 +90,7 @@ OperandPair CompileValueCommandCall(CompileContext& context, const std::string& 
                                     const std::string& arguments, bool arrayRead) {
   Parser& parser = context.parser;
   const ParserDatabase& database = context.Database();
-  const std::vector<int32_t>& entries = context.commands.ValueEntries(name);
+  const std::span<const int32_t> entries = context.commands.ValueEntries(name);
   if (entries.empty()) {
     parser.errorMessage = CompilerMessage(kMsgUnknownCommandBefore) + " " + name + " " +
                           CompilerMessage(kMsgUnknownCommandAfter);

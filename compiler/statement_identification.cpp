@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 namespace qm {
 
@@ -93,7 +94,7 @@ void ApplyListRule(std::string& remainder, std::string_view prefix, bool evenWhe
   }
 }
 
-int32_t FirstEntryAtOrAfter(const std::vector<int32_t>& entries, int32_t index) {
+int32_t FirstEntryAtOrAfter(std::span<const int32_t> entries, int32_t index) {
   const auto found = std::lower_bound(entries.begin(), entries.end(), index);
   return found == entries.end() ? -1 : *found;
 }
@@ -281,7 +282,7 @@ int32_t FindStatementEntry(CompileContext& context, std::string& parameters, std
   const std::string joined = JoinWords(words, 0, tried);
   std::size_t length = joined.size();
   for (std::size_t n = tried; n >= 1 && entry < 0; --n) {
-    const std::vector<int32_t>& entries =
+    const std::span<const int32_t> entries =
         context.commands.StatementEntries(std::string_view(joined).substr(0, length));
     if (!entries.empty()) {
       entry = entries.front();
@@ -303,7 +304,7 @@ int32_t FindStatementEntry(CompileContext& context, std::string& parameters, std
   parameters.resize(separator);
   if (separatorCharacter == ':') return entry;
 
-  const std::vector<int32_t>& printc = context.commands.StatementEntries("printc");
+  const std::span<const int32_t> printc = context.commands.StatementEntries("printc");
   if (firstWord == "print" && separatorCharacter == ';') {
     const int32_t printcEntry = FirstEntryAtOrAfter(printc, entry);
     if (printcEntry >= 0) entry = printcEntry;

@@ -9,9 +9,12 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "compiler/compile_context.h"
 
 namespace qm {
 namespace {
@@ -476,6 +479,38 @@ TEST(CommandDatabaseText, BuiltInTablesAreWhatTheEmbeddedTextReadsAs) {
     EXPECT_EQ(table.built, table.read) << table.title;
   }
   EXPECT_EQ(built.firstArrayReadIndex, read.firstArrayReadIndex);
+}
+
+// The name index made with the executable answers every look-up as the index the compilers make
+// of the same tables read from the text now.
+TEST(CommandDatabaseText, BuiltInNameIndexAnswersAsTheIndexOfTheReadText) {
+  ParserDatabase built, read;
+  ASSERT_TRUE(CreateParserDatabase(built).ok);
+  ASSERT_TRUE(CreateParserDatabaseFromText(read, LoadCommandSetResource()).ok);
+  ASSERT_TRUE(built.builtIn);
+  ASSERT_FALSE(read.builtIn);  // indexed at its first look-up
+  CommandLookup builtInIndex, madeIndex;
+  builtInIndex.Rebuild(built);
+  madeIndex.Rebuild(read);
+
+  std::set<std::string> names = {"", "no such command", "load bitmap x", "@", " "};
+  for (const StatementEntry& entry : read.statements) {
+    names.insert(entry.name);
+    names.insert(entry.name.substr(0, entry.name.find(' ')));
+  }
+  for (const ValueCommandEntry& entry : read.valueCommands) names.insert(entry.name);
+  auto list = [](std::span<const int32_t> entries) {
+    return std::vector<int32_t>(entries.begin(), entries.end());
+  };
+  for (const std::string& name : names) {
+    EXPECT_EQ(list(builtInIndex.StatementEntries(name)), list(madeIndex.StatementEntries(name))) << name;
+    EXPECT_EQ(list(builtInIndex.ValueEntries(name)), list(madeIndex.ValueEntries(name))) << name;
+    EXPECT_EQ(builtInIndex.LongestStatementNameStartingWith(name),
+              madeIndex.LongestStatementNameStartingWith(name))
+        << name;
+  }
+  EXPECT_EQ(builtInIndex.LongestStatementName(), madeIndex.LongestStatementName());
+  EXPECT_FALSE(builtInIndex.StatementEntries("print").empty());
 }
 
 TEST(CommandDatabaseText, EmbeddedTextUsesCarriageReturnLineFeed) {
