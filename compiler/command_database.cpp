@@ -50,16 +50,18 @@ std::string_view LoadCommandSetResource(int32_t resourceId) {
 DatabaseBuildResult CreateParserDatabase(ParserDatabase& database, int32_t resourceId) {
   if (resourceId != kCommandSetResourceId) return CreateParserDatabaseFromText(database, {});  // no such text
   // The rows of the embedded text, parsed when the executable was built: filled through the same
-  // appends (and capacities) as a text read now.
+  // appends (and capacities) as a text read now, as views of the constant rows.
   database.statements.clear();
   database.valueCommands.clear();
+  database.texts.reset();
   database.firstArrayReadIndex = -1;
   database.statements.reserve(std::size(kBuiltInStatements));
   database.valueCommands.reserve(std::size(kBuiltInValueCommands));
-  for (const BuiltInCommandRow& row : kBuiltInStatements)
-    AddStatementEntry(database, row.name, row.id, row.signature);
+  for (const BuiltInCommandRow& row : kBuiltInStatements) {
+    AddLastingStatementEntry(database, row.name, row.id, row.signature);
+  }
   for (const BuiltInCommandRow& row : kBuiltInValueCommands) {
-    AddValueCommandEntry(database, row.name, row.id, row.signature);
+    AddLastingValueCommandEntry(database, row.name, row.id, row.signature);
   }
   database.builtIn = true;
   return {true, {}};
@@ -101,8 +103,9 @@ int32_t FindCommandNameById(const ParserDatabase& database, int32_t id, std::str
 
 char GetCommandSignatureLetter(const ParserDatabase& database, int32_t index, int32_t position) {
   if (index < 0 || index >= database.StatementCount() || position < 0) return 0;
-  const std::string& signature = database.statements[index].signature;
-  return static_cast<std::size_t>(position) < signature.size() ? signature[position] : 0;
+  const std::string_view signature = database.statements[index].signature;
+  return static_cast<std::size_t>(position) < signature.size() ? signature[static_cast<std::size_t>(position)]
+                                                               : 0;
 }
 
 }  // namespace qm

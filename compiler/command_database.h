@@ -6,6 +6,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,16 +46,16 @@ inline bool SignatureStartsWithTypes(std::string_view accepted, std::string_view
 
 // A statement: a command that stands alone ("load bitmap", signature "sl").
 struct StatementEntry {
-  std::string name;       // lower case, blanks inside kept
-  std::string signature;  // lower case, no blanks
+  std::string_view name;       // lower case, blanks inside kept
+  std::string_view signature;  // lower case, no blanks
   int32_t id = 0;
   bool blockKeyword = false;  // the id is one of the twelve block keyword ids
 };
 
 // A value-returning command or operator ("rnd", signature "ll"; "+", signature "lll").
 struct ValueCommandEntry {
-  std::string name;       // lower case, without the closing "["
-  std::string signature;  // result letter first, then one letter per parameter
+  std::string_view name;       // lower case, without the closing "["
+  std::string_view signature;  // result letter first, then one letter per parameter
   int32_t id = 0;
 };
 
@@ -71,10 +73,13 @@ inline constexpr int32_t kBlockKeywordCount = 12;
 using BlockKeywordTable = std::array<BlockKeyword, kBlockKeywordCount>;
 
 // The two command tables of the Parser, in database order. Overloads of a name are consecutive
-// entries (a few names have two runs), tried in order by the compilers.
+// entries (a few names have two runs), tried in order by the compilers. The entries' names and
+// signatures are views: of the built-in command set's constant text, or of `texts`, the copies
+// of names given at run time (shared by copies of the database, so their views stay good).
 struct ParserDatabase {
   std::vector<StatementEntry> statements;
   std::vector<ValueCommandEntry> valueCommands;
+  std::shared_ptr<std::deque<std::string>> texts;
   // Index of the first value-returning entry whose name begins with "@" (array element reads),
   // -1 when there is none.
   int32_t firstArrayReadIndex = -1;
@@ -117,13 +122,20 @@ std::string_view LoadCommandSetResource(int32_t resourceId = kCommandSetResource
 [[nodiscard]] DatabaseBuildResult CreateParserDatabaseFromText(ParserDatabase& database,
                                                                std::string_view text);
 
-// Appends a statement when fewer than kMaxStatementEntries are stored; ignores it otherwise.
+// Appends a statement when fewer than kMaxStatementEntries are stored; ignores it otherwise. The
+// database keeps copies of the name and signature.
 void AddStatementEntry(ParserDatabase& database, std::string_view name, int32_t id,
                        std::string_view signature);
 // Appends a value-returning command (name given with or without its closing "[", stored without)
 // when fewer than kMaxValueCommandEntries are stored, and records the first "@" entry's index.
+// The database keeps copies of the name and signature.
 void AddValueCommandEntry(ParserDatabase& database, std::string_view name, int32_t id,
                           std::string_view signature);
+// The same for a name and signature that outlive the database (constant text): no copies.
+void AddLastingStatementEntry(ParserDatabase& database, std::string_view name, int32_t id,
+                              std::string_view signature);
+void AddLastingValueCommandEntry(ParserDatabase& database, std::string_view name, int32_t id,
+                                 std::string_view signature);
 
 // Rebuilds the twelve block keyword rows, takes each keyword's id from the last statement of that
 // name, and sets every statement's blockKeyword flag. The Parser runs it before every compile

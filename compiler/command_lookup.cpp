@@ -124,7 +124,7 @@ void CommandLookup::IndexPending() const {
   const auto keep = [this](std::string_view name) { return KeepCopy(name); };
   bool added = false;
   for (std::size_t i = 0; i < statementCount; ++i) {
-    const std::string& name = database.statements[i].name;
+    const std::string_view name = database.statements[i].name;
     Chain(statements_.FindOrAdd(name, keep, added), nextStatement_, static_cast<int32_t>(i));
     if (!added) continue;  // the words of a name seen before are counted
     const int32_t words = WordCountOf(name);

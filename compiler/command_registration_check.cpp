@@ -35,10 +35,10 @@ std::string StoredName(const char* text) {
 std::multimap<int32_t, DatabaseRow> RowsById(const ParserDatabase& database) {
   std::multimap<int32_t, DatabaseRow> rows;
   for (const StatementEntry& entry : database.statements) {
-    rows.insert({entry.id, {entry.name, entry.signature}});
+    rows.insert({entry.id, {std::string(entry.name), std::string(entry.signature)}});
   }
   for (const ValueCommandEntry& entry : database.valueCommands) {
-    rows.insert({entry.id, {entry.name, entry.signature}});
+    rows.insert({entry.id, {std::string(entry.name), std::string(entry.signature)}});
   }
   return rows;
 }

@@ -154,8 +154,15 @@ DatabaseBuildResult ForEachEntryLine(std::string_view text, Take take) {
 void ClearTables(ParserDatabase& database) {
   database.statements.clear();
   database.valueCommands.clear();
+  database.texts.reset();
   database.firstArrayReadIndex = -1;
   database.builtIn = false;
+}
+
+// A lasting copy of the text, kept with the database (and any copy of it).
+std::string_view KeepText(ParserDatabase& database, std::string_view text) {
+  if (!database.texts) database.texts = std::make_shared<std::deque<std::string>>();
+  return database.texts->emplace_back(text);
 }
 
 }  // namespace
@@ -189,20 +196,33 @@ DatabaseBuildResult CreateParserDatabaseFromText(ParserDatabase& database, std::
 
 void AddStatementEntry(ParserDatabase& database, std::string_view name, int32_t id,
                        std::string_view signature) {
-  database.builtIn = false;
   if (database.StatementCount() >= kMaxStatementEntries) return;
-  database.statements.push_back({std::string(name), std::string(signature), id, false});
+  AddLastingStatementEntry(database, KeepText(database, name), id, KeepText(database, signature));
 }
 
 void AddValueCommandEntry(ParserDatabase& database, std::string_view name, int32_t id,
                           std::string_view signature) {
+  if (database.ValueCommandCount() >= kMaxValueCommandEntries) return;
+  if (!name.empty() && name.back() == '[') name.remove_suffix(1);
+  AddLastingValueCommandEntry(database, KeepText(database, name), id, KeepText(database, signature));
+}
+
+void AddLastingStatementEntry(ParserDatabase& database, std::string_view name, int32_t id,
+                              std::string_view signature) {
+  database.builtIn = false;
+  if (database.StatementCount() >= kMaxStatementEntries) return;
+  database.statements.push_back({name, signature, id, false});
+}
+
+void AddLastingValueCommandEntry(ParserDatabase& database, std::string_view name, int32_t id,
+                                 std::string_view signature) {
   database.builtIn = false;
   if (database.ValueCommandCount() >= kMaxValueCommandEntries) return;
   if (!name.empty() && name.back() == '[') name.remove_suffix(1);
   if (!name.empty() && name.front() == '@' && database.firstArrayReadIndex < 0) {
     database.firstArrayReadIndex = database.ValueCommandCount();
   }
-  database.valueCommands.push_back({std::string(name), std::string(signature), id});
+  database.valueCommands.push_back({name, signature, id});
 }
 
 }  // namespace qm

@@ -172,7 +172,7 @@ int32_t FindValueCommandOverload(CompileContext& context, std::string_view name,
   for (int32_t i = 1; i < operands.Size(); ++i) given.push_back(operands[i].type);
   const std::span<const int32_t> entries = context.commands.ValueEntries(name);
   for (const int32_t e : entries) {
-    const std::string& signature = database.valueCommands[e].signature;
+    const std::string_view signature = database.valueCommands[e].signature;
     if (signature.size() != given.size() + 1) continue;
     bool fits = true;
     for (std::size_t j = 0; j < given.size() && fits; ++j) {

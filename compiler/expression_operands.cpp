@@ -99,7 +99,7 @@ OperandPair CompileValueCommandCall(CompileContext& context, const std::string& 
   const char assignedType = context.assignedType;
   context.assignedType = 0;
   const int32_t start = arrayRead ? entries.front() : StartingEntry(context, entries);
-  const std::string& startSignature = database.valueCommands[start].signature;
+  const std::string_view startSignature = database.valueCommands[start].signature;
 
   ParameterViews parameters;
   if (SplitParameters(parser, arguments, parameters) < 0) return Failed();

@@ -79,7 +79,7 @@ bool NameAcceptsTypes(const CompileContext& context, int32_t first, std::string_
   const ParserDatabase& database = context.Database();
   for (const int32_t e : context.commands.StatementEntries(database.statements[first].name)) {
     if (e < first) continue;
-    const std::string& signature = database.statements[e].signature;
+    const std::string_view signature = database.statements[e].signature;
     if (!signature.empty() && (signature[0] == kSignatureNone || signature[0] == kSignatureRestOfLine)) {
       return true;
     }
@@ -139,7 +139,7 @@ int32_t ChooseEntry(const CompileContext& context, int32_t first, std::string_vi
   const ParserDatabase& database = context.Database();
   for (const int32_t e : context.commands.StatementEntries(database.statements[first].name)) {
     if (e < first) continue;
-    const std::string& signature = database.statements[e].signature;
+    const std::string_view signature = database.statements[e].signature;
     if (!signature.empty() && signature[0] == kSignatureRestOfLine) return e;
     if (count == 0 && !signature.empty() && signature[0] == kSignatureNone) return e;
     if (signature.size() != types.size()) continue;
@@ -157,7 +157,7 @@ bool ReportMismatch(Parser& parser, const StatementEntry& first) {
   std::string message = CompilerMessage(kMsgStatementMismatch) + " ";
   if (!AppendSpecialMismatchText(first.name, message)) {
     const std::string expected = DescribeSignature(first.signature);
-    message += first.name + " " + CompilerMessage(kMsgWordExpects) + " " +
+    message += std::string(first.name) + " " + CompilerMessage(kMsgWordExpects) + " " +
                (expected.empty() ? CompilerMessage(kMsgWordNoParameters) : expected);
   }
   parser.errorMessage = message;
@@ -179,7 +179,7 @@ bool MatchFunctionResult(CompileContext& context, const StatementEntry& first, C
       parser.userFunctionTable[static_cast<std::size_t>(parser.currentScope - 1)].resultLetter;
   auto mismatch = [&]() {
     if (!parser.errorMessage.empty()) return false;
-    parser.errorMessage = CompilerMessage(kMsgStatementMismatch) + " " + first.name + " " +
+    parser.errorMessage = CompilerMessage(kMsgStatementMismatch) + " " + std::string(first.name) + " " +
                           CompilerMessage(kMsgWordExpects) + " " + DescribeSignature({&letter, 1});
     return false;
   };
@@ -226,7 +226,7 @@ bool CompileStatementEntry(CompileContext& context, int32_t first, std::string p
     return Fail(parser, kMsgBadFor);
   }
 
-  const std::string& signature = entry.signature;
+  const std::string_view signature = entry.signature;
   const bool restOfLine = !signature.empty() && signature[0] == kSignatureRestOfLine;
   const bool noParameters = count == 0 && !signature.empty() && signature[0] == kSignatureNone;
   CompiledParameters compiled;

@@ -131,9 +131,9 @@ TEST(CommandDatabase, RowsFollowTheGroupOrderWithEachNamesRowCount) {
 TEST(CommandDatabase, IdsAreUniqueExceptTheCommentStatementsSharedId) {
   const ParserDatabase& database = EmbeddedDatabase();
   std::map<int32_t, std::vector<std::string>> namesById;
-  for (const StatementEntry& entry : database.statements) namesById[entry.id].push_back(entry.name);
+  for (const StatementEntry& entry : database.statements) namesById[entry.id].emplace_back(entry.name);
   for (const ValueCommandEntry& entry : database.valueCommands) {
-    namesById[entry.id].push_back(entry.name + "[");
+    namesById[entry.id].push_back(std::string(entry.name) + "[");
   }
   for (const auto& [id, names] : namesById) {
     if (id == 246) {
@@ -150,7 +150,7 @@ TEST(CommandDatabase, OnlyTheKnownNamesHaveTwoRuns) {
   auto runsOf = [](const auto& entries) {
     std::map<std::string, int> runs;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i == 0 || entries[i - 1].name != entries[i].name) ++runs[entries[i].name];
+      if (i == 0 || entries[i - 1].name != entries[i].name) ++runs[std::string(entries[i].name)];
     }
     std::set<std::string> twice;
     for (const auto& [name, count] : runs) {
@@ -495,10 +495,10 @@ TEST(CommandDatabaseText, BuiltInNameIndexAnswersAsTheIndexOfTheReadText) {
 
   std::set<std::string> names = {"", "no such command", "load bitmap x", "@", " "};
   for (const StatementEntry& entry : read.statements) {
-    names.insert(entry.name);
-    names.insert(entry.name.substr(0, entry.name.find(' ')));
+    names.emplace(entry.name);
+    names.emplace(entry.name.substr(0, entry.name.find(' ')));
   }
-  for (const ValueCommandEntry& entry : read.valueCommands) names.insert(entry.name);
+  for (const ValueCommandEntry& entry : read.valueCommands) names.emplace(entry.name);
   auto list = [](std::span<const int32_t> entries) {
     return std::vector<int32_t>(entries.begin(), entries.end());
   };

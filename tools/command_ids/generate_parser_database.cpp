@@ -53,9 +53,9 @@ NamedEntries GroupByName(const Entries& table) {
   NamedEntries grouped;
   std::map<std::string, std::size_t> indexOf;
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const auto [at, added] = indexOf.emplace(table[i].name, grouped.names.size());
+    const auto [at, added] = indexOf.emplace(std::string(table[i].name), grouped.names.size());
     if (added) {
-      grouped.names.push_back(table[i].name);
+      grouped.names.emplace_back(table[i].name);
       grouped.entries.emplace_back();
     }
     grouped.entries[at->second].push_back(static_cast<int32_t>(i));
