@@ -3,6 +3,8 @@
 // is command_set_text.cpp's.
 #include "compiler/command_database.h"
 
+#include <algorithm>
+#include <climits>
 #include <iterator>
 
 #include "compiler/built_in_commands.h"  // generated from the command-set text at build time
@@ -32,6 +34,15 @@ constexpr BlockKeywordRow kBlockKeywordRows[kBlockKeywordCount] = {
 
 // The id of the last statement with this name, 0 when there is none.
 int32_t LookUpBlockKeywordId(const ParserDatabase& database, std::string_view name) {
+  if (database.builtIn) {  // the name index made with the executable knows the entries of a name
+    const BuiltInCommandIndex& index = kBuiltInCommandIndex;
+    const int32_t found = index.statementNames.Find(name);
+    if (found < 0) return 0;
+    const int32_t end = index.statementRuns[static_cast<std::size_t>(found) + 1];
+    return database
+        .statements[static_cast<std::size_t>(index.statementEntries[static_cast<std::size_t>(end - 1)])]
+        .id;
+  }
   int32_t id = 0;
   for (const StatementEntry& statement : database.statements) {
     if (statement.name == name) id = statement.id;
@@ -76,8 +87,16 @@ void BuildBlockKeywordTable(ParserDatabase& database) {
                                      row.closedBy,    row.closesBlock,
                                      row.jumpOperand, row.marker};
   }
+  // Only ids between the smallest and the largest keyword id are looked for.
+  int32_t lowest = INT32_MAX, highest = 0;
+  for (const BlockKeyword& keyword : database.blockKeywords) {
+    if (keyword.commandId == 0) continue;
+    lowest = std::min(lowest, keyword.commandId);
+    highest = std::max(highest, keyword.commandId);
+  }
   for (StatementEntry& statement : database.statements) {
-    statement.blockKeyword = FindBlockKeywordByCommandId(database, statement.id) >= 0;
+    statement.blockKeyword = statement.id >= lowest && statement.id <= highest &&
+                             FindBlockKeywordByCommandId(database, statement.id) >= 0;
   }
 }
 

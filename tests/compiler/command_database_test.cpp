@@ -479,6 +479,17 @@ TEST(CommandDatabaseText, BuiltInTablesAreWhatTheEmbeddedTextReadsAs) {
     EXPECT_EQ(table.built, table.read) << table.title;
   }
   EXPECT_EQ(built.firstArrayReadIndex, read.firstArrayReadIndex);
+
+  // The block keywords are found through the built-in name index in one, by a scan in the other.
+  BuildBlockKeywordTable(built);
+  BuildBlockKeywordTable(read);
+  for (int32_t k = 0; k < kBlockKeywordCount; ++k) {
+    EXPECT_EQ(built.blockKeywords[k].commandId, read.blockKeywords[k].commandId)
+        << built.blockKeywords[k].name;
+  }
+  for (std::size_t i = 0; i < read.statements.size(); ++i) {
+    EXPECT_EQ(built.statements[i].blockKeyword, read.statements[i].blockKeyword) << read.statements[i].name;
+  }
 }
 
 // The name index made with the executable answers every look-up as the index the compilers make
