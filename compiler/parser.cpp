@@ -47,7 +47,7 @@ void Parser::Open() {
   errorOrigin = ErrorOrigin::None;
   labelArrayErrorLine = 0;
 
-  valueTable_.Reset(kDataBlockCells);
+  valueTable_.Reset(kDataBlockCells, TableWrites::Few);  // literals and DATA items: a few cells
   ownedTexts_.clear();
   dataTypeLetters_.clear();
 
