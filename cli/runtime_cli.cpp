@@ -59,7 +59,8 @@ void SetSyncOff(bool off) {
 
 }  // namespace
 
-RuntimeCli gRuntimeCli;
+// Constant-initialised: no start-up code writes its pages.
+constinit RuntimeCli gRuntimeCli;
 
 RuntimeCli& TheRuntimeCli() { return gRuntimeCli; }
 

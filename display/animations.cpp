@@ -16,7 +16,8 @@
 namespace qm {
 
 std::array<AnimationSlotFlags, kAnimationSlots> AnimationSlots;
-std::array<AnimationRecord, kAnimationSlots> AnimationRecords;
+// Constant-initialised: no start-up code writes its pages.
+constinit std::array<AnimationRecord, kAnimationSlots> AnimationRecords;
 
 namespace {
 

@@ -4,7 +4,8 @@
 namespace qm {
 
 DisplayState TheDisplay;
-DeviceCapabilities DeviceCaps;
+// Constant-initialised: no start-up code writes its pages.
+constinit DeviceCapabilities DeviceCaps;
 
 void ResetDisplayState() {
   TheDisplay = DisplayState{};

@@ -9,7 +9,8 @@
 
 namespace qm {
 
-TextSetting TextState;
+// Constant-initialised: no start-up code writes its pages.
+constinit TextSetting TextState;
 int32_t ActiveCharset = 0;
 
 namespace {

@@ -22,7 +22,8 @@
 
 namespace qm {
 
-FileSearchStateRecord FileSearchState;
+// Constant-initialised: no start-up code writes its pages.
+constinit FileSearchStateRecord FileSearchState;
 
 namespace {
 
@@ -367,6 +368,7 @@ bool ExecuteFile(const std::string& file, const std::string& parameters, const s
   return platform::LaunchProgram(host, parameters, inFolder, keep);
 }
 
+// Constant-initialised: no start-up code writes its pages.
 constinit const CommandFamily kFileSystemFamily{kFileSystemCommands, {}};
 
 }  // namespace qm

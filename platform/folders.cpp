@@ -31,7 +31,8 @@ struct FolderState {
   std::string createdTemp;  // the private folder this process made (removed at exit)
 };
 
-FolderState gFolders;
+// Constant-initialised: no start-up code writes its pages.
+constinit FolderState gFolders;
 
 std::string EnvironmentFolder(const char* variable) {
   const char* value = std::getenv(variable);

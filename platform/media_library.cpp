@@ -24,7 +24,8 @@ struct LoadOutcome {
 };
 
 VideoFunctions gVideo;
-LoadOutcome gOutcome;
+// Constant-initialised: no start-up code writes its pages.
+constinit LoadOutcome gOutcome;
 
 struct Libraries {
   LibraryHandle avutil, avcodec, avformat, swscale;

@@ -19,7 +19,8 @@
 
 namespace qm {
 
-PrintInputState PrintInput;
+// Constant-initialised: no start-up code writes its pages.
+constinit PrintInputState PrintInput;
 
 namespace {
 
@@ -266,6 +267,7 @@ constexpr CommandRegistration kPrintInputCommands[] = {
 
 }  // namespace
 
+// Constant-initialised: no start-up code writes its pages.
 constinit const CommandFamily kPrintInputFamily{kPrintInputCommands, {}};
 
 }  // namespace qm

@@ -12,7 +12,8 @@ struct Transcript {
   bool echo = false;
 };
 
-Transcript gTranscript;
+// Constant-initialised: no start-up code writes its pages.
+constinit Transcript gTranscript;
 
 }  // namespace
 

@@ -15,7 +15,8 @@ struct LoadOutcome {
 };
 
 SdlFunctions gSdl;
-LoadOutcome gOutcome;
+// Constant-initialised: no start-up code writes its pages.
+constinit LoadOutcome gOutcome;
 
 std::string LastLoaderError() {
   const char* text = dlerror();
