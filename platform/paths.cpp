@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -96,9 +97,26 @@ std::string ResolvePath(const std::string& name) {
   std::size_t start = drive ? 2 : 0;
   bool absolute = !base.empty();
 
+  const std::vector<std::string> components = SplitComponents(name, start);
+  // A name whose every component exists with exactly the case given resolves to itself: one
+  // look-up of the whole path instead of one per component. When only the folder does (a file
+  // about to be made, a setting file looked for), the last component alone is looked for in it.
+  // (".." is resolved by name, not by the folder a link leads to: a name holding it takes the walk.)
+  if (!components.empty() && std::find(components.begin(), components.end(), "..") == components.end()) {
+    std::string path = Join(base, components);
+    if (Exists(path)) return path;
+    std::vector<std::string> folder(components.begin(), components.end() - 1);
+    const std::string folderPath = Join(base, folder);
+    if (folder.empty() || Exists(folderPath)) {
+      const std::string found = FindInFolder(folderPath, components.back());
+      folder.push_back(found.empty() ? components.back() : found);
+      return Join(base, folder);
+    }
+  }
+
   std::vector<std::string> resolved;
   std::size_t firstMissing = std::string::npos;  // index in `resolved` of the first missing component
-  for (const std::string& component : SplitComponents(name, start)) {
+  for (const std::string& component : components) {
     if (component == "..") {
       if (!resolved.empty() && resolved.back() != "..") {
         resolved.pop_back();

@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"dot", "C:\\.\\Prog\\.\\LANG", "prog/lang"},
         PathCase{"trailingBackslash", "C:\\PROG\\LANG\\", "prog/lang"},
         PathCase{"trailingSlashes", "C:/PROG/LANG//", "prog/lang"},
+        PathCase{"exactNameIsItself", "C:\\prog\\media\\Ball.BMP", "prog/media/Ball.BMP"},
         PathCase{"exactCaseWinsAmongTwins", "C:\\prog\\twins\\ReadMe.txt", "prog/twins/ReadMe.txt"},
         PathCase{"firstInByteOrderAmongTwins", "C:\\prog\\twins\\readme.TXT", "prog/twins/README.TXT"}),
     [](const ::testing::TestParamInfo<PathCase>& testInfo) { return std::string(testInfo.param.name); });
