@@ -15,14 +15,17 @@
 # to standard output: the result, then the milliseconds of the timed part.
 #
 # After the table, the start-up of an empty program: `quillmoor -x` of a one-line REM program,
-# headless, beside `lua5.4 -e ''`, each run STARTS times (21 by default), interleaved; the median
-# wall and CPU milliseconds of each.
+# headless, beside `lua5.4 -e ''` and an empty C program (bench/empty_program.c, when built), each
+# run STARTS times (21 by default), interleaved; the median wall and CPU milliseconds of each, its
+# CPU above the empty C program's (what starting any program costs on the machine), and
+# Quillmoor's CPU above it over Lua's.
 set -euo pipefail
 build=${1:?usage: peers_side_by_side.sh BUILD_DIR [ROUNDS]}
 rounds=${2:-5}
 starts=${3:-21}
 peers=$(cd "${BENCH_PEERS:-$(dirname "$0")/../../shared/bench-peers}" && pwd)
 quillmoor=$(cd "$build" && pwd)/quillmoor
+empty_c=$(cd "$build" && pwd)/bench/bench_empty_program  # the floor of the start-up table, when built
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # quillmoor -x writes its QMCompile.log here
@@ -115,6 +118,8 @@ starts = int(sys.argv[1])
 commands = {"quillmoor": ["$quillmoor", "-x", "empty.qma"], "lua5.4": ["lua5.4", "-e", ""]}
 if "${BENCH_BEFORE:-}":
     commands["qm-before"] = ["$(cd "${BENCH_BEFORE:-.}" && pwd)/quillmoor", "-x", "empty.qma"]
+if os.access("$empty_c", os.X_OK):
+    commands["empty C"] = ["$empty_c"]
 environment = dict(os.environ, QUILLMOOR_HEADLESS="1")
 wall = {name: [] for name in commands}
 cpu = {name: [] for name in commands}
@@ -130,8 +135,17 @@ for _ in range(starts):
         wall[name].append((end - start) * 1000)
         cpu[name].append((usage.ru_utime + usage.ru_stime) * 1000)
 print()
-print(f"{'start-up':<10} {'wall ms':>10} {'CPU ms':>10}")
+floor = statistics.median(cpu["empty C"]) if "empty C" in commands else None
+print(f"{'start-up':<10} {'wall ms':>10} {'CPU ms':>10}" + (f" {'above C':>10}" if floor is not None else ""))
 for name in commands:
-    print(f"{name:<10} {statistics.median(wall[name]):10.1f} {statistics.median(cpu[name]):10.1f}")
-print(f"(median of {starts} starts of an empty program, interleaved; quillmoor -x headless, lua5.4 -e '')")
+    line = f"{name:<10} {statistics.median(wall[name]):10.1f} {statistics.median(cpu[name]):10.1f}"
+    if floor is not None:
+        line += f" {statistics.median(cpu[name]) - floor:10.1f}"
+    print(line)
+print(f"(median of {starts} starts of an empty program, interleaved; quillmoor -x headless, lua5.4 -e '',"
+      " an empty C program; above C: CPU ms above the empty C program's)")
+if floor is not None:
+    above = {name: statistics.median(cpu[name]) - floor for name in commands}
+    if above["lua5.4"] > 0:
+        print(f"quillmoor/lua above C: {above['quillmoor'] / above['lua5.4']:.2f}")
 PY
