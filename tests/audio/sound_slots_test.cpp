@@ -64,6 +64,30 @@ TEST_F(SoundSlotsTest, OwnershipPassesToTheFirstLoadedClone) {
   EXPECT_FALSE(Listed(sample));
 }
 
+// The clears and the whole-table walks reach every slot handed out since the last clear, however
+// far up the table it lies (they skip only slots never handed out, which still hold their start).
+TEST_F(SoundSlotsTest, ClearsAndDeletesReachEverySlotHandedOut) {
+  const int numbers[] = {1, 500, kMaxSoundNumber};
+  std::vector<const audio::SampleRecord*> samples;
+  for (const int number : numbers) {
+    MakeSound(number, {1, 2, 3});
+    samples.push_back(SoundSample(number));
+  }
+  ResetSoundSettings(kSoundSlotCount - 1);  // the last slot, settings only
+  DeleteAllSounds();
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_FALSE(Listed(samples[i])) << numbers[i];
+    EXPECT_EQ(GetSoundSlot(numbers[i])->loaded, 0) << numbers[i];
+  }
+  ClearSoundTables();
+  for (const int number : {1, 500, kMaxSoundNumber, kSoundSlotCount - 1}) {
+    const SoundSlot& slot = *GetSoundSlot(number);
+    EXPECT_EQ(slot.volumePercent, 0) << number;
+    EXPECT_EQ(slot.channel, kNoChannel) << number;
+    EXPECT_EQ(slot.sample, nullptr) << number;
+  }
+}
+
 TEST_F(SoundSlotsTest, ADeletedCloneNeverInheritsItsSample) {
   MakeSound(1, {1, 2, 3});
   const audio::SampleRecord* sample = SoundSample(1);
