@@ -1,8 +1,9 @@
-// The command-set database: the language's whole command vocabulary, from a text resource
-// carried in the executable (read into constant tables when the executable is built). Each line names a
-// command, its command id (the number the interpreter dispatches on) and its signature letters. The statement
-// compiler looks statements up here, the expression compiler value-returning commands and operators, and the
-// runtime error report turns a command id back into a name and its parameter letters.
+// The command-set database: the language's whole command vocabulary, from a text resource carried
+// in the executable (read into constant tables when the executable is built). Each line names a
+// command, its command id (the number the interpreter dispatches on) and its signature letters. The
+// statement compiler looks statements up here, the expression compiler value-returning commands and
+// operators, and the runtime error report turns a command id back into a name and its parameter
+// letters.
 #pragma once
 #include <array>
 #include <cstdint>
