@@ -65,11 +65,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// The name under which `component` exists in `folder`, or "" when it does not.
-std::string FindInFolder(const std::string& folder, const std::string& component) {
-  std::string folderPath = folder.empty() ? "." : folder;
-  if (component == "..") return component;
-  if (Exists(folderPath + "/" + component)) return component;
+// The first name in byte order in `folder` that is `component` ignoring case, or "" for none.
+std::string MatchInFolder(const std::string& folder, const std::string& component) {
+  const std::string folderPath = folder.empty() ? "." : folder;
   DIR* dir = opendir(folderPath.c_str());
   if (!dir) return "";
   std::string best;
@@ -81,6 +79,13 @@ std::string FindInFolder(const std::string& folder, const std::string& component
   }
   closedir(dir);
   return best;
+}
+
+// The name under which `component` exists in `folder`, or "" when it does not.
+std::string FindInFolder(const std::string& folder, const std::string& component) {
+  if (component == "..") return component;
+  if (Exists((folder.empty() ? "." : folder) + "/" + component)) return component;
+  return MatchInFolder(folder, component);
 }
 
 }  // namespace
@@ -108,7 +113,7 @@ std::string ResolvePath(const std::string& name) {
     std::vector<std::string> folder(components.begin(), components.end() - 1);
     const std::string folderPath = Join(base, folder);
     if (folder.empty() || Exists(folderPath)) {
-      const std::string found = FindInFolder(folderPath, components.back());
+      const std::string found = MatchInFolder(folderPath, components.back());  // not there as given
       folder.push_back(found.empty() ? components.back() : found);
       return Join(base, folder);
     }
