@@ -21,7 +21,7 @@
 
 namespace qm {
 
-DisplayCardChoice CardChoice;
+constinit DisplayCardChoice CardChoice;
 
 namespace {
 

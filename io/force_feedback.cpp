@@ -5,7 +5,7 @@
 
 namespace qm {
 
-ForceFeedbackStateRecord ForceFeedbackState;
+constinit ForceFeedbackStateRecord ForceFeedbackState;
 
 namespace {
 

@@ -23,7 +23,7 @@ namespace {
 
 QM_LIBRARY_TABLE(ZlibFunctions, QM_ZLIB_FUNCTIONS)
 
-LibraryTable<ZlibFunctions> gZlibLibrary("libz.so.1", ZlibFunctions::Resolve);
+constinit LibraryTable<ZlibFunctions> gZlibLibrary("libz.so.1", ZlibFunctions::Resolve);
 
 // A raw deflate window of 32 KB: negative window bits mean no zlib header or trailer.
 constexpr int kRawWindowBits = -15;

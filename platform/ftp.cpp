@@ -49,7 +49,7 @@ bool ResolveAndStart(const LibraryHandle& library, CurlFunctions& table, std::st
   return true;
 }
 
-LibraryTable<CurlFunctions> gCurlLibrary("libcurl.so.4", ResolveAndStart);
+constinit LibraryTable<CurlFunctions> gCurlLibrary("libcurl.so.4", ResolveAndStart);
 
 const CurlFunctions& Curl() { return gCurlLibrary.Functions(); }
 

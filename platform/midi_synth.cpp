@@ -41,7 +41,7 @@ bool ResolveQuietly(const LibraryHandle& library, FluidFunctions& table, std::st
   return true;
 }
 
-LibraryTable<FluidFunctions> gFluidLibrary("libfluidsynth.so.3", ResolveQuietly);
+constinit LibraryTable<FluidFunctions> gFluidLibrary("libfluidsynth.so.3", ResolveQuietly);
 
 const FluidFunctions& Fluid() { return gFluidLibrary.Functions(); }
 

@@ -46,7 +46,7 @@ namespace {
   X(enet_socket_get_address)
 // clang-format on
 QM_LIBRARY_TABLE(EnetFunctions, QM_ENET_FUNCTIONS)
-LibraryTable<EnetFunctions> gEnetLibrary("libenet.so.7", EnetFunctions::Resolve);
+constinit LibraryTable<EnetFunctions> gEnetLibrary("libenet.so.7", EnetFunctions::Resolve);
 
 const EnetFunctions* LoadEnet(std::string* why) {
   const EnetFunctions* enet = gEnetLibrary.Load(why);

@@ -53,7 +53,8 @@ template <typename Table>
 class LibraryTable {
  public:
   using Resolver = bool (*)(const LibraryHandle& library, Table& table, std::string& error);
-  LibraryTable(const char* name, Resolver resolve) : name_(name), resolve_(resolve) {}
+  // Constant: a table of a library not opened yet is made by the compiler, not by start-up code.
+  constexpr LibraryTable(const char* name, Resolver resolve) : name_(name), resolve_(resolve) {}
 
   // The table, or null with the reason in `why` ("the library NAME could not be opened: ...").
   const Table* Load(std::string* why = nullptr) {
@@ -69,7 +70,7 @@ class LibraryTable {
 
   const char* name_;
   Resolver resolve_;
-  Table table_;
+  Table table_{};
   std::once_flag tried_;
   bool loaded_ = false;
   std::string error_;

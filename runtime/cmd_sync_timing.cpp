@@ -21,7 +21,7 @@
 
 namespace qm {
 
-SyncTimingState SyncTiming;
+constinit SyncTimingState SyncTiming;
 
 void ResetSleepDeadline() { SyncTiming.sleepDeadline = -1.0; }
 void ClearBreakMessage() { SyncTiming.breakMessage.clear(); }

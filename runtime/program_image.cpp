@@ -21,7 +21,7 @@ ProgramImageState ProgramImage;
 
 namespace {
 
-std::string gVerificationError;
+constinit std::string gVerificationError;
 
 // Words the blocks hold beyond the program, for the lines typed at the runtime command line; a
 // line that needs more makes the blocks grow.

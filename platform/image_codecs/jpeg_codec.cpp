@@ -41,7 +41,7 @@ QM_LIBRARY_TABLE(JpegFunctions, QM_JPEG_FUNCTIONS)
 // The run-time name of the library version the header belongs to.
 #define QM_STRINGIFY_NUMBER(n) #n
 #define QM_JPEG_SONAME(n) "libjpeg.so." QM_STRINGIFY_NUMBER(n)
-LibraryTable<JpegFunctions> gJpegLibrary(QM_JPEG_SONAME(JPEG_LIB_VERSION), JpegFunctions::Resolve);
+constinit LibraryTable<JpegFunctions> gJpegLibrary(QM_JPEG_SONAME(JPEG_LIB_VERSION), JpegFunctions::Resolve);
 #undef QM_JPEG_SONAME
 #undef QM_STRINGIFY_NUMBER
 

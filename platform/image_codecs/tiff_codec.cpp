@@ -29,7 +29,7 @@ namespace {
 QM_LIBRARY_TABLE(TiffFunctions, QM_TIFF_FUNCTIONS)
 
 // The run-time name of libtiff 4.x (its header carries no library number).
-LibraryTable<TiffFunctions> gTiffLibrary("libtiff.so.6", TiffFunctions::Resolve);
+constinit LibraryTable<TiffFunctions> gTiffLibrary("libtiff.so.6", TiffFunctions::Resolve);
 
 const TiffFunctions& Tiff() { return gTiffLibrary.Functions(); }
 

@@ -23,13 +23,14 @@ namespace {
   X(XTranslateCoordinates)
 
 QM_LIBRARY_TABLE(X11Functions, QM_X11_FUNCTIONS)
-LibraryTable<X11Functions> gX11Library("libX11.so.6", X11Functions::Resolve);
+constinit LibraryTable<X11Functions> gX11Library("libX11.so.6", X11Functions::Resolve);
 
 // SDL's window-system query is declared beside the X11 types, which the other SDL files keep out
 // of their way: it has a table of its own, from the SDL library already open.
 #define QM_SDL_WINDOW_SYSTEM_FUNCTIONS(X) X(SDL_GetWindowWMInfo)
 QM_LIBRARY_TABLE(SdlWindowSystemFunctions, QM_SDL_WINDOW_SYSTEM_FUNCTIONS)
-LibraryTable<SdlWindowSystemFunctions> gSdlWindowSystem(kSdlLibraryName, SdlWindowSystemFunctions::Resolve);
+constinit LibraryTable<SdlWindowSystemFunctions> gSdlWindowSystem(kSdlLibraryName,
+                                                                  SdlWindowSystemFunctions::Resolve);
 
 // A window manager that follows the desktop conventions names its own window on the root window.
 bool HasWindowManager(const X11Functions& x, Display* display) {
