@@ -49,7 +49,8 @@ class CommandNaming : public CompilerServices {
   bool usable_ = false;
 };
 
-CommandNaming gNaming;
+// Constant-initialised: no start-up code writes its pages.
+constinit CommandNaming gNaming;
 
 constexpr Subsystem CompilerSubsystem() {
   Subsystem compiler;

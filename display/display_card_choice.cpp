@@ -21,6 +21,7 @@
 
 namespace qm {
 
+// Constant-initialised: no start-up code writes its pages.
 constinit DisplayCardChoice CardChoice;
 
 namespace {

@@ -8,7 +8,8 @@
 namespace qm {
 namespace {
 
-std::string gLastEngineError;
+// Constant-initialised: no start-up code writes its pages.
+constinit std::string gLastEngineError;
 
 }  // namespace
 

@@ -368,7 +368,6 @@ bool ExecuteFile(const std::string& file, const std::string& parameters, const s
   return platform::LaunchProgram(host, parameters, inFolder, keep);
 }
 
-// Constant-initialised: no start-up code writes its pages.
 constinit const CommandFamily kFileSystemFamily{kFileSystemCommands, {}};
 
 }  // namespace qm

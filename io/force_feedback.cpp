@@ -5,6 +5,7 @@
 
 namespace qm {
 
+// Constant-initialised: no start-up code writes its pages.
 constinit ForceFeedbackStateRecord ForceFeedbackState;
 
 namespace {

@@ -267,7 +267,6 @@ constexpr CommandRegistration kPrintInputCommands[] = {
 
 }  // namespace
 
-// Constant-initialised: no start-up code writes its pages.
 constinit const CommandFamily kPrintInputFamily{kPrintInputCommands, {}};
 
 }  // namespace qm

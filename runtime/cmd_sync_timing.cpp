@@ -21,6 +21,7 @@
 
 namespace qm {
 
+// Constant-initialised: no start-up code writes its pages.
 constinit SyncTimingState SyncTiming;
 
 void ResetSleepDeadline() { SyncTiming.sleepDeadline = -1.0; }

@@ -33,7 +33,8 @@ struct LanguageWords {
   int32_t helpFontSize = 0;
 };
 
-LanguageWords gWords;
+// Constant-initialised: no start-up code writes its pages.
+constinit LanguageWords gWords;
 const std::string kNoWord;
 
 std::string UpperCase(std::string text) {

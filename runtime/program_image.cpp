@@ -21,6 +21,7 @@ ProgramImageState ProgramImage;
 
 namespace {
 
+// Constant-initialised: no start-up code writes its pages.
 constinit std::string gVerificationError;
 
 // Words the blocks hold beyond the program, for the lines typed at the runtime command line; a

@@ -23,7 +23,8 @@
 
 namespace qm {
 
-RunLoopState RunLoop;
+// Constant-initialised: no start-up code writes its pages.
+constinit RunLoopState RunLoop;
 volatile std::sig_atomic_t LeaveRunRequested = 0;
 
 namespace {

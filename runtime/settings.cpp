@@ -11,7 +11,8 @@
 
 namespace qm {
 
-Settings gSettings;
+// Constant-initialised: no start-up code writes its pages.
+constinit Settings gSettings;
 
 namespace {
 
