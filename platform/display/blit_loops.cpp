@@ -268,6 +268,22 @@ template <typename Pixel, int kBytes>
              __attribute__((always_inline)) { KeyedRow<Pixel, kBytes>(d, sourceRow + left, cols, key); });
 }
 
+// `kBytes` copied through 32-byte vectors from 32 bytes up (one register each where the processor
+// has them: a plain memcpy of a fixed size is done in 16-byte pieces even then).
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void CopyGroup(uint8_t* d, const uint8_t* s) {
+  if constexpr (kBytes >= 32) {
+    using Block = uint8_t __attribute__((vector_size(32)));
+    for (std::size_t at = 0; at < kBytes; at += 32) {
+      Block block;
+      std::memcpy(&block, s + at, 32);
+      std::memcpy(d + at, &block, 32);
+    }
+  } else {
+    std::memcpy(d, s, kBytes);
+  }
+}
+
 // A short row of `bytes` copied in groups of `kBytes` with no call: a sprite's row is shorter than
 // what a call to memcpy costs beside it. The last group may overlap the one before it; a row
 // shorter than a group goes in half groups, down to bytes. The two rows must not overlap.
@@ -275,8 +291,8 @@ template <std::size_t kBytes>
 [[gnu::always_inline]] inline void CopyShortRow(uint8_t* d, const uint8_t* s, std::size_t bytes) {
   if (bytes >= kBytes) {
     std::size_t x = 0;
-    for (; x + kBytes <= bytes; x += kBytes) std::memcpy(d + x, s + x, kBytes);
-    if (x < bytes) std::memcpy(d + bytes - kBytes, s + bytes - kBytes, kBytes);
+    for (; x + kBytes <= bytes; x += kBytes) CopyGroup<kBytes>(d + x, s + x);
+    if (x < bytes) CopyGroup<kBytes>(d + bytes - kBytes, s + bytes - kBytes);
     return;
   }
   if constexpr (kBytes > 4) return CopyShortRow<kBytes / 2>(d, s, bytes);
