@@ -237,7 +237,7 @@ bool SelectTarget(platform::Surface* surface) {
   gTarget.bytes = platform::BytesPerPixel(format);
   if (gTarget.bytes == 0) return false;
   gTarget.format = format;
-  gTarget.bits = surface->Row(0);
+  gTarget.bits = surface->Rows(0, surface->Height());
   gTarget.pitch = surface->Pitch();
   gTarget.width = surface->Width();
   gTarget.height = surface->Height();

@@ -56,8 +56,8 @@ GammaTables GammaTablesOf(const GammaRamp& ramp) {
 void ConvertForPresent(const Surface& primary, const Rect& shown, const GammaRamp& gamma, uint32_t alpha,
                        uint32_t* out) {
   if (shown.Empty()) return;
-  const uint8_t* first =
-      primary.Row(shown.top) + static_cast<std::ptrdiff_t>(shown.left) * BytesPerPixel(primary.Format());
+  const uint8_t* first = primary.Rows(shown.top, shown.bottom) +
+                         static_cast<std::ptrdiff_t>(shown.left) * BytesPerPixel(primary.Format());
   ConvertToXrgb(primary.Format(), first, primary.Pitch(), shown.Width(), shown.Height(), GammaTablesOf(gamma),
                 alpha, out);
 }
