@@ -194,10 +194,12 @@ class Surface {
     if (fillPending_) WritePendingRows(top, bottom);
     return bits_ + static_cast<std::ptrdiff_t>(top) * pitch_;
   }
-  // True while some rows still wait for the last whole-surface fill (tests look at the memory).
+  // True while row y still waits for the last whole-surface fill, whose value PendingFillPixel
+  // gives: a reader may take the value instead of having the row written out.
   bool RowIsPending(int y) const {
     return fillPending_ && y >= 0 && y < height_ && pendingRows_[static_cast<std::size_t>(y)] != 0;
   }
+  uint32_t PendingFillPixel() const { return uniformPixel_; }
   uint32_t PixelAt(int x, int y) const;
   // True, with the value, while every pixel is known to hold one raw value.
   bool HoldsOnly(uint32_t& pixel) const {
