@@ -182,8 +182,16 @@ class Surface {
   // write: the surface is no longer known to hold one value. Row(y) makes row y hold its pixels;
   // a caller that goes on from one row to the next by the pitch asks for all the rows it reaches
   // with Rows(top, bottom), which returns row `top`.
-  uint8_t* Row(int y) { return Rows(y, y + 1); }
-  const uint8_t* Row(int y) const { return Rows(y, y + 1); }
+  uint8_t* Row(int y) {
+    if (RowIsPending(y)) WritePendingRows(y, y + 1);
+    uniform_ = false;
+    Changed();
+    return bits_ + static_cast<std::ptrdiff_t>(y) * pitch_;
+  }
+  const uint8_t* Row(int y) const {
+    if (RowIsPending(y)) WritePendingRows(y, y + 1);
+    return bits_ + static_cast<std::ptrdiff_t>(y) * pitch_;
+  }
   uint8_t* Rows(int top, int bottom) {
     if (fillPending_) WritePendingRows(top, bottom);
     uniform_ = false;
