@@ -108,7 +108,8 @@ void SynthesizeSlotPlain(MpegDecoderState& state, const float* const* subbands, 
 
 // Whether the processor runs AVX2 and the system saves its registers. Asked at the first decoded
 // slot, not at load: a start that decodes nothing asks the processor nothing (on a virtual
-// machine each question costs a trip to the host).
+// machine each question costs a trip to the host). The decoder stands alone, so it asks itself
+// as platform/processor_features.cpp does for the rest of the system.
 bool ProcessorRunsAvx2() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;

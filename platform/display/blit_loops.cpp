@@ -5,6 +5,8 @@
 #include <functional>
 #include <type_traits>
 
+#include "platform/processor_features.h"
+
 namespace qm::platform {
 namespace {
 
@@ -334,13 +336,7 @@ __attribute__((target("avx2"))) void CopyShortRowsWide(const BlitJob& j, std::si
 }
 constexpr LaneLoops kWideLoops{KeyedCopyRows16Wide, KeyedCopyRows32Wide, CopyShortRowsWide};
 
-bool ProcessorHasWideLanes() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
+bool ProcessorHasWideLanes() { return ProcessorRunsAvx2(); }
 #else
 constexpr LaneLoops kWideLoops = kNarrowLoops;
 bool ProcessorHasWideLanes() { return false; }
