@@ -227,15 +227,20 @@ void PutBackReplayStart(const ReplayStart& start) {
   RestoreTextReplayState(start.text);
 }
 
-// False when the surface cannot be drawn on (none, lost, compressed).
+// False when the surface cannot be drawn on (none, lost, locked, compressed).
+bool Drawable(const platform::Surface* surface) {
+  return surface != nullptr && !surface->IsLost() && !surface->IsLocked() &&
+         platform::BytesPerPixel(surface->Format()) != 0;
+}
+
+// False when the surface cannot be drawn on. Its rows are asked for: a pending fill is written out.
 bool SelectTarget(platform::Surface* surface) {
   if (surface == gTarget.surface) return gTarget.bits != nullptr;
   gTarget = Target{};
   gTarget.surface = surface;
-  if (surface == nullptr || surface->IsLost() || surface->IsLocked()) return false;
+  if (!Drawable(surface)) return false;
   const platform::PixelFormat format = surface->Format();
   gTarget.bytes = platform::BytesPerPixel(format);
-  if (gTarget.bytes == 0) return false;
   gTarget.format = format;
   gTarget.bits = surface->Rows(0, surface->Height());
   gTarget.pitch = surface->Pitch();
@@ -343,8 +348,20 @@ void Replay(const DrawRequest& r) {
     gTarget = Target{};
     return;
   }
-  const bool drawable = SelectTarget(r.surfaceAtQueue);
+  // Requests that draw through no row of the target come first: looking the target up asks for its
+  // rows, which writes out a pending fill that nothing may ever draw over.
   switch (r.code) {
+    case kDrawClear:
+      if (RequestWord(r, 0) != 1) break;  // a clear of the whole target, drawn below
+      // Mode 1 clears only the camera's view, in the request's colour. A view that covers the whole
+      // screen is kept as a pending fill, written out as rows are next used: drawing on through the
+      // memory the target holds would bypass it, and the fill would later overwrite what was drawn.
+      // The target is looked up again.
+      if (Drawable(r.surfaceAtQueue)) {
+        Services().engine3d->ClearViewportColour(static_cast<uint32_t>(RequestWord(r, 1)));
+      }
+      gTarget = Target{};
+      return;
     case kDrawInk:
       if (r.surfaceAtQueue != nullptr) SetInkColours(PackingOf(r.surfaceAtQueue->Format()), r.x2, r.y2);
       return;
@@ -358,19 +375,10 @@ void Replay(const DrawRequest& r) {
       }
       break;
   }
-  if (!drawable) return;
+  if (!SelectTarget(r.surfaceAtQueue)) return;
   switch (r.code) {
     case kDrawClear:
-      // Mode 1 clears only the camera's view, in the request's colour.
-      if (RequestWord(r, 0) == 1) {
-        Services().engine3d->ClearViewportColour(static_cast<uint32_t>(RequestWord(r, 1)));
-        // A view that covers the whole screen is kept as a pending fill, written out as rows are
-        // next used: drawing on through the memory the target holds would bypass it, and the
-        // fill would later overwrite what was drawn. The target is looked up again.
-        gTarget = Target{};
-      } else {
-        gTarget.FillBox(0, 0, gTarget.width - 1, gTarget.height - 1, InkColours.backgroundPixel);
-      }
+      gTarget.FillBox(0, 0, gTarget.width - 1, gTarget.height - 1, InkColours.backgroundPixel);
       break;
     case kDrawDot:
       if (gTarget.Contains(r.x, r.y)) gTarget.Put(r.x, r.y, InkColours.inkPixel);

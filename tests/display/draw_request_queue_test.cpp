@@ -179,6 +179,19 @@ TEST_P(DrawQueueTest, ClsFillsWithTheBackgroundColour) {
   EXPECT_EQ(surface_->PixelAt(63, 47), Packed(0xFF0000));
 }
 
+// Requests that draw through no row of the target (the ink, the clear colour, a clear of the
+// camera's view, which the 3D engine makes) leave a whole-surface fill waiting: none is written out.
+TEST_P(DrawQueueTest, RequestsThatDrawNoRowLeaveAPendingFillWaiting) {
+  ASSERT_EQ(surface_->Fill(nullptr, Packed(0x0000FF)), platform::DisplayResult::Ok);
+  ASSERT_TRUE(surface_->RowIsPending(20));
+  QueueInk(0x00FF00, 0);
+  QueueSetClearColour(0xFF0000);
+  QueueClearCameraView(0x00FF00);
+  ProcessDrawRequests();
+  for (int y = 0; y < surface_->Height(); ++y) EXPECT_TRUE(surface_->RowIsPending(y)) << y;
+  EXPECT_EQ(surface_->PixelAt(5, 20), Packed(0x0000FF));
+}
+
 TEST_P(DrawQueueTest, AnInactiveApplicationKeepsTheQueueForLater) {
   QueueInk(0x00FF00, 0);
   QueueDot(2, 2);
