@@ -197,10 +197,13 @@ struct CallSite {
   CellKind resultKind;
   ValueCell* resultCell;
   int32_t learnedScope;  // the caller's scope the flat list was looked up for (-1: none yet)
-  // The scope whose calls save along the flat list: learnedScope when that pair of scopes has one,
-  // else -1 (no scope), so the fast way takes one comparison.
+  // The scope whose calls take the fast way, saving along a short flat list into their frame:
+  // learnedScope when that pair of scopes has a short list, else -1 (no scope), so the fast way
+  // takes one comparison.
   int32_t flatScope;
-  // The frame a call from flatScope pushes, all but where its saves start.
+  const FlatSaveList* flat;  // the flat list of learnedScope (nullptr: none)
+  // The frame a call from learnedScope pushes along a list that is not short, all but where its
+  // saves start.
   ReturnFrame flatFrame;
   std::array<ValueCell*, kMaxCallArguments> parameters;
 };
@@ -212,7 +215,8 @@ void PushPlannedCall(CallSite& site) {
     site.learnedScope = RunningScope;
     const FlatSaveList* flat =
         FlatSaveListFor(RunningScope, site.calleeScope, site.returnWord, site.resultCell);
-    site.flatScope = flat != nullptr ? RunningScope : -1;
+    site.flat = flat;
+    site.flatScope = flat != nullptr && flat->shortFrameKind != FrameKind::Call ? RunningScope : -1;
     site.flatFrame = {FrameKind::Call,
                       site.resultKind,
                       {},
@@ -223,11 +227,17 @@ void PushPlannedCall(CallSite& site) {
                       0,
                       0,
                       site.resultCell,
-                      flat};
+                      flat,
+                      {}};
   }
-  if (site.flatScope == RunningScope && ProgramArrays.DimensionedCount() == 0) {
-    ProgramReturnStack.ReserveFlatCall(*site.flatFrame.flat);
-    ProgramReturnStack.PushFlatCall(site.flatFrame);
+  if (site.flat != nullptr && ProgramArrays.DimensionedCount() == 0) {
+    if (site.flat->shortFrameKind != FrameKind::Call) {
+      ProgramReturnStack.ReserveShortFlatCall();
+      ProgramReturnStack.PushShortFlatCall(*site.flat, Interpreter.cells);
+    } else {
+      ProgramReturnStack.ReserveFlatCall(*site.flat);
+      ProgramReturnStack.PushFlatCall(site.flatFrame);
+    }
   } else {
     ProgramReturnStack.PushCall(site.returnWord, site.resultCell, site.resultKind, RunningScope,
                                 site.calleeScope);
@@ -255,15 +265,15 @@ void PushPlannedCall(CallSite& site) {
 }
 
 // The call itself, for `count` arguments (a count known when compiled unrolls the copies). The
-// fast way is the flat one, taken while the call comes from the scope the site learned, no array
-// is dimensioned, the count cell holds its verified value and the stacks have room (a full stack
-// has none: the slow way raises the error).
+// fast way saves along a short flat list, taken while the call comes from the scope the site
+// learned, no array is dimensioned, the count cell holds its verified value and the frames have
+// room (a full stack has none: the slow way raises the error).
 [[gnu::always_inline]] inline Pc CallPlannedSite(Pc at, CallSite& site, int32_t count) {
   if (site.countCell->i != count || RunningScope != site.flatScope || ProgramArrays.DimensionedCount() != 0 ||
-      !ProgramReturnStack.HasRoomForFlatCall(*site.flatFrame.flat)) [[unlikely]] {
+      !ProgramReturnStack.HasRoomForShortFlatCall()) [[unlikely]] {
     return CallPlannedSlowly(at, site);
   }
-  ProgramReturnStack.PushFlatCall(site.flatFrame);
+  ProgramReturnStack.PushShortFlatCall(*site.flat, Interpreter.cells);
   PassArguments(at, site, count);
   RunningScope = static_cast<int16_t>(site.calleeScope);
   return site.body;
@@ -306,6 +316,7 @@ CommandHandler PlanCall(DecodedWord* at) {
   site.returnWord = first + 3 + count;
   site.learnedScope = -1;
   site.flatScope = -1;
+  site.flat = nullptr;
   CallSite* plan = NewDecodedPlan<CallSite>();
   *plan = site;
   at[1].plan = plan;
@@ -356,11 +367,13 @@ Pc CmdEndfunctionL(Pc at) {
 // 32 bits are stored as they are. Anything else (GOSUB frames above the call, no call, a result
 // of another kind) takes CmdEndfunctionL. The value's kind was read at load.
 //
-// The return from a call that saved the general way, and every return that is no plain number
-// into a result of its kind, are kept in one out-of-line function, so the return from a flat call
-// calls nothing and sets up no machine frame.
+// Only the return from a call that saved along a short flat list (into its own frame) runs
+// inline; the returns from the other calls, and every return that is no plain number into a
+// result of its kind, are kept in one out-of-line function, so the fast return calls nothing and
+// sets up no machine frame.
 template <CellKind kind>
 [[gnu::noinline]] Pc ReturnNumberSlowly(Pc at) {
+  if (ProgramReturnStack.FlatCallOnTop(kind)) return ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i);
   const ReturnFrame* top = ProgramReturnStack.Top();
   if (top == nullptr || top->kind != FrameKind::Call || top->resultCell == nullptr ||
       top->resultKind != kind) {
@@ -375,9 +388,9 @@ template <CellKind kind>
 
 template <CellKind kind>
 [[gnu::always_inline]] inline Pc CmdReturnNumber(Pc at) {
-  if (!ProgramReturnStack.FlatCallOnTop(kind)) [[unlikely]]
+  if (!ProgramReturnStack.ShortFlatCallOnTop(ShortFlatFrameKind(kind))) [[unlikely]]
     return ReturnNumberSlowly<kind>(at);
-  return ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i);
+  return ProgramReturnStack.ReturnFromShortFlatCall(at[1].cell->i);
 }
 
 // The threaded form of CmdReturnNumber. The slow way is a tail call of its own threaded form, so
@@ -389,9 +402,9 @@ template <CellKind kind>
 
 template <CellKind kind>
 Pc ThreadedReturnNumber(Pc at) {
-  if (!ProgramReturnStack.FlatCallOnTop(kind)) [[unlikely]]
+  if (!ProgramReturnStack.ShortFlatCallOnTop(ShortFlatFrameKind(kind))) [[unlikely]]
     return ReturnNumberSlowlyThreaded<kind>(at);
-  return ContinueAt(ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i));
+  return ContinueAt(ProgramReturnStack.ReturnFromShortFlatCall(at[1].cell->i));
 }
 
 // ENDFUNCTION and EXITFUNCTION with a text: [value].
