@@ -554,47 +554,36 @@ inline Pc ReturnStack::ReturnFromFlatCall(int32_t bits) {
 // The cells are copied two at a time: a short list is padded with the result cell, which the
 // return writes after them (saved, it is only read; put back, it is overwritten by the result).
 inline void ReturnStack::PushShortFlatCall(const FlatSaveList& list, const ValueCell* cells) {
-  // Everything is read before the frame is written: the saves are int32 stores, which could
-  // otherwise change the list.
-  const int32_t first = list.shortCells[0], second = list.shortCells[1];
-  const bool four = list.count > 2;
-  const FrameKind kind = list.shortFrameKind;
+  // One value at a time, each read just before its store: few values live at once keep the
+  // call in the caller-saved registers (no machine frame), for a few reads of the list again.
   ReturnFrame& frame = *frames_.Above();
-  frame.kind = kind;
+  frame.kind = list.shortFrameKind;
   frame.flat = &list;
-  frame.saved[0] = cells[first].i;
-  frame.saved[1] = cells[second].i;
-  if (four) {
-    const int32_t third = list.shortCells[2], fourth = list.shortCells[3];
-    frame.saved[2] = cells[third].i;
-    frame.saved[3] = cells[fourth].i;
+  frame.saved[0] = cells[list.shortCells[0]].i;
+  frame.saved[1] = cells[list.shortCells[1]].i;
+  if (list.count > 2) [[unlikely]] {
+    frame.saved[2] = cells[list.shortCells[2]].i;
+    frame.saved[3] = cells[list.shortCells[3]].i;
   }
   frames_.Commit();
 }
 
 inline Pc ReturnStack::ReturnFromShortFlatCall(int32_t bits) {
-  // Read before the puts back, as in the push.
+  // One value at a time, as in the push; the popped frame stays readable (nothing is pushed
+  // before the return ends).
   const ReturnFrame& frame = frames_.Back();
   const FlatSaveList& list = *frame.flat;
-  const int32_t first = list.shortCells[0], second = list.shortCells[1];
-  const int32_t firstValue = frame.saved[0], secondValue = frame.saved[1];
-  const bool four = list.count > 2;
-  ValueCell* const result = list.resultCell;
   ValueCell* const cells = Interpreter.cells;
-  const Pc next = Interpreter.decoded + list.returnWord;  // a planned call's, inside the program
   frames_.Pop();
-  RunningScope = list.callerScope;
-  cells[first].i = firstValue;
-  cells[second].i = secondValue;
-  if (four) [[unlikely]] {
-    // The frame stays readable: nothing is pushed before the return ends.
-    const int32_t third = list.shortCells[2], fourth = list.shortCells[3];
-    const int32_t thirdValue = frame.saved[2], fourthValue = frame.saved[3];
-    cells[third].i = thirdValue;
-    cells[fourth].i = fourthValue;
+  cells[list.shortCells[0]].i = frame.saved[0];
+  cells[list.shortCells[1]].i = frame.saved[1];
+  if (list.count > 2) [[unlikely]] {
+    cells[list.shortCells[2]].i = frame.saved[2];
+    cells[list.shortCells[3]].i = frame.saved[3];
   }
-  result->i = bits;
-  return next;
+  list.resultCell->i = bits;
+  RunningScope = list.callerScope;
+  return Interpreter.decoded + list.returnWord;  // a planned call's, inside the program
 }
 
 inline void ReturnStack::RestoreFunctionLocals(const ReturnFrame& frame) {
