@@ -84,7 +84,12 @@ Pc CmdFor(Pc at) {
   const int32_t value = WrapAdd(variable->i, step);
   variable->i = value;
   const int32_t limit = limitCell->i;
-  if ((step > 0 && value > limit) || (step < 0 && value < limit)) return at[4].target;
+  // Tested as two branches, the step's sign first: a loop that counts up passes two tests.
+  if (step > 0) [[likely]] {
+    if (value > limit) return at[4].target;
+  } else if (step < 0 && value < limit) {
+    return at[4].target;
+  }
   return at + 5;
 }
 

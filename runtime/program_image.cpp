@@ -241,7 +241,7 @@ CommandHandler ChosenHandler(int32_t at, int32_t end, std::vector<DecodedWord>& 
     // Each command as decoded (a variant, a pair) first, then as it is.
     for (const CommandHandler first : {variant, own}) {
       for (const CommandHandler candidate : {decoded[static_cast<size_t>(second)].run, secondHandler}) {
-        const CommandFusion* fusion = FindCommandFusion(first, candidate);
+        const CommandFusion* fusion = FindCommandFusion(first, candidate, &decoded[static_cast<size_t>(at)]);
         if (fusion != nullptr && fusion->where == where) return fusion->fused;
       }
     }

@@ -175,6 +175,35 @@ const FusionCase kCases[] = {
        return std::vector<int32_t>{acc, B::FloatTemp(0)};
      },
      3},
+    {"TrueFloatComparisonThenIfGoesOn",
+     [](B& b) {
+       const int32_t x = b.IntVariable();
+       b.Command(kOpGreaterEqualLFF, {B::IntTemp(0), b.FloatLiteral(2.5f), b.FloatLiteral(2.5f)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, B::IntTemp(0)};
+     }},
+    // The test reads another cell than the comparison wrote: it tests that cell.
+    {"AnIfOnAnotherCellTestsThatCell",
+     [](B& b) {
+       const int32_t x = b.IntVariable();
+       b.Command(kOpLessLLL, {B::IntTemp(0), b.IntLiteral(1), b.IntLiteral(2)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(1), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, B::IntTemp(0)};
+     }},
+    {"AssignmentThenFalseComparisonThenUntilJumps",
+     [](B& b) {
+       const int32_t x = b.IntVariable(), n = b.IntVariable();
+       b.Command(kOpAssignLL, {n, b.IntLiteral(-3)});
+       b.Command(kOpNotEqualLLL, {B::IntTemp(0), n, b.IntLiteral(-3)});
+       const int32_t test = b.Command(kCmdUntil, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, n, B::IntTemp(0)};
+     }},
 };
 
 TEST_F(CommandFusionTest, EachFusedPairBehavesAsItsTwoCommands) {
@@ -203,6 +232,9 @@ TEST_F(CommandFusionTest, FusedPairsGiveTheResultsOfTheirCommands) {
             (std::vector<int32_t>{kInfinityBits, kInfinityBits, kInfinityBits}));
   EXPECT_EQ(RunWith(kCases[9], true).bits,
             (std::vector<int32_t>{std::bit_cast<int32_t>(2.5f), std::bit_cast<int32_t>(7.5f)}));
+  EXPECT_EQ(RunWith(kCases[10], true).bits, (std::vector<int32_t>{5, 1}));
+  EXPECT_EQ(RunWith(kCases[11], true).bits, (std::vector<int32_t>{0, 1})) << "the temporary IF tests is 0";
+  EXPECT_EQ(RunWith(kCases[12], true).bits, (std::vector<int32_t>{0, -3, 0}));
 }
 
 TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem) {
