@@ -96,6 +96,7 @@ struct FlatSaveList {
   CellKind resultKind = CellKind::Integer;
   int16_t callerScope = 0;
   int32_t returnWord = 0;
+  Pc returnAt = nullptr;  // returnWord's DecodedWord in the decoded form in use
   ValueCell* resultCell = nullptr;
   std::array<int32_t, kShortFlatList> shortCells{};  // cells, then the result cell's index
 };
@@ -157,6 +158,10 @@ extern CallSavePlans CallSavePlansInUse;
 // read after the return before writing them.
 const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, int32_t returnWord,
                                     ValueCell* resultCell);
+
+// Points every flat list made so far at the decoded form in use (the image's words were decoded
+// again: a frame may still hold a list of an earlier form).
+void RepointFlatSaveLists();
 
 // The plans for the current program image, built when it changed.
 [[gnu::always_inline]] inline const CallSavePlans& CurrentCallSavePlans() {
@@ -583,7 +588,7 @@ inline Pc ReturnStack::ReturnFromShortFlatCall(int32_t bits) {
   }
   list.resultCell->i = bits;
   RunningScope = list.callerScope;
-  return Interpreter.decoded + list.returnWord;  // a planned call's, inside the program
+  return list.returnAt;
 }
 
 inline void ReturnStack::RestoreFunctionLocals(const ReturnFrame& frame) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/command_fusion.h"
+#include "runtime/control_flow.h"
 #include "runtime/diagnostics.h"
 #include "runtime/interpreter.h"
 #include "runtime/program_verifier.h"
@@ -59,6 +60,7 @@ void AttachInterpreter() {
   Interpreter.cells = ProgramImage.dataBlock;
   Interpreter.plainHandlers = none ? kNoProgramHandlers : ProgramImage.wordHandlers.data();
   Interpreter.decoded = none ? kNoProgramWords : ProgramImage.decoded.words.data();
+  RepointFlatSaveLists();
 }
 
 bool InRange(int32_t from, int32_t to, int32_t first, int32_t end) {

@@ -241,6 +241,7 @@ const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, in
     owned->list.resultKind = KindOfCell(resultCell);
     owned->list.callerScope = static_cast<int16_t>(callerScope);
     owned->list.returnWord = returnWord;
+    owned->list.returnAt = DecodedAt(returnWord);
     owned->list.resultCell = resultCell;
     if (owned->list.count <= kShortFlatList && owned->list.resultKind != CellKind::String) {
       owned->list.shortFrameKind = ShortFlatFrameKind(owned->list.resultKind);
@@ -250,6 +251,10 @@ const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, in
     }
   }
   return &owned->list;
+}
+
+void RepointFlatSaveLists() {
+  for (auto& [key, owned] : FlatLists()) owned->list.returnAt = DecodedAt(owned->list.returnWord);
 }
 
 void ForgetCallSavePlans() {
