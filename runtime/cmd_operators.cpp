@@ -91,6 +91,21 @@ Pc OpDivFLF(Pc at) { return FloatDivision<Num::L, Num::F>(at); }
 Pc OpDivFFL(Pc at) { return FloatDivision<Num::F, Num::L>(at); }
 Pc OpDivFFF(Pc at) { return FloatDivision<Num::F, Num::F>(at); }
 
+// A float division into a temporary, then the assignment of that temporary. With a divisor the
+// division can use, neither command can raise anything, so both are counted at once, as a pair
+// of commands that only compute (FusedPair); any other divisor takes the pair one by one.
+template <CommandHandler division, Num left, Num right>
+[[gnu::flatten]] Pc FloatDivisionThenAssignment(Pc at) {
+  const auto [result, a, b] = OperandCells<3>(at);
+  double divisor = ValueOf<right>(*b);
+  if constexpr (right == Num::L) divisor = NearestSingle(divisor);
+  if (std::fabs(divisor) > 0.0 && TakeCommands(2)) [[likely]] {
+    result->f = NearestSingle(ValueOf<left>(*a) / divisor);
+    return RunCounted(OpAssignLL(at + 4));
+  }
+  return FusedPair<division, OpAssignLL>(at);
+}
+
 // ---- Power ----
 
 // The integer form truncates the double result; out of range gives -2147483648.
@@ -459,12 +474,12 @@ constexpr CommandFusion kOperatorFusions[] = {
     Fusion<OpMulFLF, OpAssignLL>(),
     Fusion<OpMulFFL, OpAssignLL>(),
     Fusion<OpMulFFF, OpAssignLL>(),
-    Fusion<OpDivFLF, OpAssignLL>(),
+    {OpDivFLF, OpAssignLL, FloatDivisionThenAssignment<OpDivFLF, Num::L, Num::F>},
     // A product added to or taken from a value, then assigned (acc# = acc# + a# * b#).
     FusionOfThree<OpMulFFF, OpAddFFF, OpAssignLL>(),
     FusionOfThree<OpMulFFF, OpSubFFF, OpAssignLL>(),
-    Fusion<OpDivFFL, OpAssignLL>(),
-    Fusion<OpDivFFF, OpAssignLL>(),
+    {OpDivFFL, OpAssignLL, FloatDivisionThenAssignment<OpDivFFL, Num::F, Num::L>},
+    {OpDivFFF, OpAssignLL, FloatDivisionThenAssignment<OpDivFFF, Num::F, Num::F>},
     Fusion<OpEqualLLL, CmdIf>(),
     Fusion<OpEqualLFF, CmdIf>(),
     Fusion<OpEqualLLF, CmdIf>(),

@@ -204,6 +204,15 @@ const FusionCase kCases[] = {
        b.Patch(test + 2, B::WordAddress(b.Here()));
        return std::vector<int32_t>{x, n, B::IntTemp(0)};
      }},
+    {"FloatDivisionByZeroWarnsBeforeTheAssignment",
+     [](B& b) {
+       const int32_t x = b.FloatVariable();
+       b.Command(kOpAssignFF, {x, b.FloatLiteral(9.0f)});
+       b.Command(kOpDivFFF, {B::FloatTemp(0), b.FloatLiteral(1.0f), b.FloatLiteral(-0.0f)});
+       b.Command(kOpAssignFF, {x, B::FloatTemp(0)});
+       return std::vector<int32_t>{x, B::FloatTemp(0)};
+     },
+     3},
 };
 
 TEST_F(CommandFusionTest, EachFusedPairBehavesAsItsTwoCommands) {
@@ -235,6 +244,10 @@ TEST_F(CommandFusionTest, FusedPairsGiveTheResultsOfTheirCommands) {
   EXPECT_EQ(RunWith(kCases[10], true).bits, (std::vector<int32_t>{5, 1}));
   EXPECT_EQ(RunWith(kCases[11], true).bits, (std::vector<int32_t>{0, 1})) << "the temporary IF tests is 0";
   EXPECT_EQ(RunWith(kCases[12], true).bits, (std::vector<int32_t>{0, -3, 0}));
+  const Outcome warnedFloat = RunWith(kCases[13], true);
+  EXPECT_EQ(warnedFloat.errorCode, 111);
+  EXPECT_EQ(warnedFloat.programCounter, 7) << "the slice ends before the assignment";
+  EXPECT_EQ(warnedFloat.bits, (std::vector<int32_t>{std::bit_cast<int32_t>(9.0f), 0}));
 }
 
 TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem) {
