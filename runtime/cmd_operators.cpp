@@ -94,8 +94,14 @@ Pc OpDivFFF(Pc at) { return FloatDivision<Num::F, Num::F>(at); }
 // A float division into a temporary, then the assignment of that temporary. With a divisor the
 // division can use, neither command can raise anything, so both are counted at once, as a pair
 // of commands that only compute (FusedPair); any other divisor takes the pair one by one.
+// (The way one by one is a function of its own, so the fast way sets up no machine frame.)
+template <CommandHandler division>
+[[gnu::noinline]] Pc FloatDivisionThenAssignmentOneByOne(Pc at) {
+  return FusedPair<division, OpAssignLL>(at);
+}
+
 template <CommandHandler division, Num left, Num right>
-[[gnu::flatten]] Pc FloatDivisionThenAssignment(Pc at) {
+Pc FloatDivisionThenAssignment(Pc at) {
   const auto [result, a, b] = OperandCells<3>(at);
   double divisor = ValueOf<right>(*b);
   if constexpr (right == Num::L) divisor = NearestSingle(divisor);
@@ -103,7 +109,7 @@ template <CommandHandler division, Num left, Num right>
     result->f = NearestSingle(ValueOf<left>(*a) / divisor);
     return RunCounted(OpAssignLL(at + 4));
   }
-  return FusedPair<division, OpAssignLL>(at);
+  return FloatDivisionThenAssignmentOneByOne<division>(at);
 }
 
 // ---- Power ----
