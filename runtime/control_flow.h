@@ -55,16 +55,24 @@ constexpr int32_t TemporaryWindowOf(int32_t scope) {
 extern int16_t RunningScope;
 
 // A call frame that saved along a short flat list keeps the saved values in itself and says by
-// its kind what its result takes, so a number return recognises it by one byte.
-enum class FrameKind : uint8_t { Gosub, Call, FlatIntegerCall, FlatFloatCall };
+// its kind what its result takes and how many values it saved (two, or four: a wide one), so a
+// number return recognises it by one byte.
+enum class FrameKind : uint8_t {
+  Gosub,
+  Call,
+  FlatIntegerCall,
+  FlatFloatCall,
+  WideFlatIntegerCall,
+  WideFlatFloatCall
+};
 
 constexpr bool IsCallFrame(FrameKind kind) { return kind != FrameKind::Gosub; }
-constexpr bool IsShortFlatFrame(FrameKind kind) {
-  return kind == FrameKind::FlatIntegerCall || kind == FrameKind::FlatFloatCall;
-}
+constexpr bool IsShortFlatFrame(FrameKind kind) { return kind >= FrameKind::FlatIntegerCall; }
+constexpr bool IsWideFlatFrame(FrameKind kind) { return kind >= FrameKind::WideFlatIntegerCall; }
 // The kind of a short flat frame whose call takes a result of `result` (a number).
-constexpr FrameKind ShortFlatFrameKind(CellKind result) {
-  return result == CellKind::Float ? FrameKind::FlatFloatCall : FrameKind::FlatIntegerCall;
+constexpr FrameKind ShortFlatFrameKind(CellKind result, bool wide) {
+  if (result == CellKind::Float) return wide ? FrameKind::WideFlatFloatCall : FrameKind::FlatFloatCall;
+  return wide ? FrameKind::WideFlatIntegerCall : FrameKind::FlatIntegerCall;
 }
 
 // How many temporaries of each type (integer, float, string) from the start of a window the
@@ -224,10 +232,12 @@ class ReturnStack {
   // stack). It saves the listed cells of `cells` into the frame itself.
   bool HasRoomForShortFlatCall() const { return frames_.HasRoom(); }
   void ReserveShortFlatCall() { frames_.Reserve(); }
+  template <bool wide>
   [[gnu::always_inline]] inline void PushShortFlatCall(const FlatSaveList& list, const ValueCell* cells);
   // Whether the top frame is a short flat frame of `kind`, and the return from it: puts back what
   // it saved, stores `bits` into its result cell and returns where the caller goes on.
-  bool ShortFlatCallOnTop(FrameKind kind) const { return frames_.TopOrBottom().kind == kind; }
+  FrameKind TopKind() const { return frames_.TopOrBottom().kind; }  // Gosub when empty
+  template <bool wide>
   [[gnu::always_inline]] inline Pc ReturnFromShortFlatCall(int32_t bits);
 
   void PushGosub(int32_t returnWord);
@@ -556,8 +566,10 @@ inline Pc ReturnStack::ReturnFromFlatCall(int32_t bits) {
   return next;
 }
 
-// The cells are copied two at a time: a short list is padded with the result cell, which the
-// return writes after them (saved, it is only read; put back, it is overwritten by the result).
+// Two cells are copied, or four for a wide list: a short list is padded with the result cell,
+// which the return writes after them (saved, it is only read; put back, it is overwritten by the
+// result).
+template <bool wide>
 inline void ReturnStack::PushShortFlatCall(const FlatSaveList& list, const ValueCell* cells) {
   // One value at a time, each read just before its store: few values live at once keep the
   // call in the caller-saved registers (no machine frame), for a few reads of the list again.
@@ -566,13 +578,14 @@ inline void ReturnStack::PushShortFlatCall(const FlatSaveList& list, const Value
   frame.flat = &list;
   frame.saved[0] = cells[list.shortCells[0]].i;
   frame.saved[1] = cells[list.shortCells[1]].i;
-  if (list.count > 2) [[unlikely]] {
+  if constexpr (wide) {
     frame.saved[2] = cells[list.shortCells[2]].i;
     frame.saved[3] = cells[list.shortCells[3]].i;
   }
   frames_.Commit();
 }
 
+template <bool wide>
 inline Pc ReturnStack::ReturnFromShortFlatCall(int32_t bits) {
   // One value at a time, as in the push; the popped frame stays readable (nothing is pushed
   // before the return ends).
@@ -582,7 +595,7 @@ inline Pc ReturnStack::ReturnFromShortFlatCall(int32_t bits) {
   frames_.Pop();
   cells[list.shortCells[0]].i = frame.saved[0];
   cells[list.shortCells[1]].i = frame.saved[1];
-  if (list.count > 2) [[unlikely]] {
+  if constexpr (wide) {
     cells[list.shortCells[2]].i = frame.saved[2];
     cells[list.shortCells[3]].i = frame.saved[3];
   }

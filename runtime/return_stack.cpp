@@ -244,7 +244,7 @@ const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, in
     owned->list.returnAt = DecodedAt(returnWord);
     owned->list.resultCell = resultCell;
     if (owned->list.count <= kShortFlatList && owned->list.resultKind != CellKind::String) {
-      owned->list.shortFrameKind = ShortFlatFrameKind(owned->list.resultKind);
+      owned->list.shortFrameKind = ShortFlatFrameKind(owned->list.resultKind, owned->list.count > 2);
       const int32_t resultIndex = static_cast<int32_t>(resultCell - Interpreter.cells);
       owned->list.shortCells.fill(resultIndex);
       std::copy(owned->cells.begin(), owned->cells.end(), owned->list.shortCells.begin());
