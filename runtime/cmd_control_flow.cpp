@@ -324,8 +324,12 @@ Pc CmdCallPlannedWith(Pc at) {
 // The threaded forms of a planned call, alone or after the commands that work out its argument:
 // the fast way goes on to the callee's first command itself, and the slow way, a function of its
 // own, is the last thing done, so neither sets up a machine frame.
+//
+// Only the slow way can raise an error, so only it records the call as the running command (the
+// fast way goes on to the callee's first command, which it records).
 template <int32_t count>
 [[gnu::noinline]] Pc CallPlannedSlowlyThenGoOn(Pc at) {
+  Interpreter.command = at;
   return ContinueAt(CallPlannedSlowly(at, SiteOf(at)));
 }
 
@@ -340,11 +344,12 @@ Pc ThreadedCallPlannedWith(Pc at) {
 }
 
 // A command that only computes (an argument worked out into a temporary), then the call, as
-// FusedPair runs them.
+// FusedPair runs them (the call records itself as the running command on its slow way only).
 template <CommandHandler first, int32_t count>
 Pc ComputationThenCall(Pc at) {
+  static_assert(kOnlyComputes<first>);
   const Pc call = first(at);
-  if (!StartSecondHalf(call)) return call;
+  if (!TakeCommands(1)) return call;
   return CallPlannedThenGoOn<count>(call);
 }
 
@@ -352,11 +357,8 @@ Pc ComputationThenCall(Pc at) {
 template <CommandHandler first, CommandHandler second, int32_t count>
 Pc TwoComputationsThenCall(Pc at) {
   static_assert(kOnlyComputes<first> && kOnlyComputes<second>);
-  if (TakeCommands(2)) [[likely]] {
-    const Pc call = second(first(at));
-    Interpreter.command = call;
-    return CallPlannedThenGoOn<count>(call);
-  }
+  if (TakeCommands(2)) [[likely]]
+    return CallPlannedThenGoOn<count>(second(first(at)));
   const Pc next = first(at);
   if (!StartSecondHalf(next)) return next;
   return ComputationThenCall<second, count>(next);

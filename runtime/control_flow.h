@@ -224,19 +224,22 @@ class ReturnStack {
   int32_t Depth() const { return static_cast<int32_t>(frames_.Size()); }
   bool Full() const { return Depth() >= kMaxReturnFrames; }
   bool HasCallFrame() const { return frames_.Size() > gosubFrames_; }
-  // The top frame; a short flat frame is read through its list (ResultCellOf and so on).
+  // The top frame. Of a short flat frame only the kind, the list and the saved values are set
+  // (PopCall fills in the rest from its list).
   const ReturnFrame* Top() const { return frames_.Size() == 0 ? nullptr : &frames_.Back(); }
+  // The top frame's kind (Gosub when the stack is empty).
+  FrameKind TopKind() const { return frames_.TopOrBottom().kind; }
 
-  // A call along a short list (list.shortFrameKind is no Call): the caller checked that no array
-  // is dimensioned and that the frames have room (HasRoomForShortFlatCall, false on a full
-  // stack). It saves the listed cells of `cells` into the frame itself.
+  // A call along a short list (one whose shortFrameKind is a short flat frame's, wide or not):
+  // the caller checked that no array is dimensioned and that the frames have room
+  // (HasRoomForShortFlatCall, false on a full stack, or ReserveShortFlatCall after checking
+  // Full). It saves the listed cells of `cells` into the frame itself.
   bool HasRoomForShortFlatCall() const { return frames_.HasRoom(); }
   void ReserveShortFlatCall() { frames_.Reserve(); }
   template <bool wide>
   [[gnu::always_inline]] inline void PushShortFlatCall(const FlatSaveList& list, const ValueCell* cells);
-  // Whether the top frame is a short flat frame of `kind`, and the return from it: puts back what
-  // it saved, stores `bits` into its result cell and returns where the caller goes on.
-  FrameKind TopKind() const { return frames_.TopOrBottom().kind; }  // Gosub when empty
+  // Returns from the short flat call on top (of the width given): puts back what it saved,
+  // stores `bits` into its result cell and returns where the caller goes on.
   template <bool wide>
   [[gnu::always_inline]] inline Pc ReturnFromShortFlatCall(int32_t bits);
 
