@@ -442,6 +442,12 @@ constexpr CommandFusion AssignmentThenTestedComparison() {
   return {OpAssignLL, CompareThenBranch<Num::L, Num::L, Comparison>,
           AssignmentThenCompareThenBranch<Comparison>};
 }
+// An integer operation, then an assignment fused with a tested comparison.
+template <CommandHandler plain, int32_t (*operation)(int32_t, int32_t), typename Comparison>
+constexpr CommandFusion ArithmeticBeforeTestedComparison() {
+  return {plain, AssignmentThenCompareThenBranch<Comparison>,
+          ArithmeticThenAssignmentThenCompareThenBranch<operation, Comparison>};
+}
 
 constexpr CommandFusion kOperatorFusions[] = {
     // Before the pairs of the same handlers that fit everywhere (FindCommandFusion).
@@ -463,6 +469,24 @@ constexpr CommandFusion kOperatorFusions[] = {
     AssignmentThenTestedComparison<std::greater_equal<>>(),
     AssignmentThenTestedComparison<std::less<>>(),
     AssignmentThenTestedComparison<std::less_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::not_equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::greater<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::greater_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::less<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::less_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::not_equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::greater<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::greater_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::less<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::less_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::not_equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::greater<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::greater_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::less<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::less_equal<>>(),
     {OpAssignLL, OpAddThenAssign, AssignmentThenArithmeticThenAssignment<WrapAdd>},
     FusionOfThree<OpAssignLL, OpGreaterLLL, CmdIf>(),
     {OpAddLLL, OpAssignLL, OpAddThenAssign},

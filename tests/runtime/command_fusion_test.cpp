@@ -213,6 +213,46 @@ const FusionCase kCases[] = {
        return std::vector<int32_t>{x, B::FloatTemp(0)};
      },
      3},
+    {"OperationAssignmentThenFalseComparisonJumps",
+     [](B& b) {
+       const int32_t x = b.IntVariable(), n = b.IntVariable();
+       b.Command(kOpAddLLL, {B::IntTemp(0), n, b.IntLiteral(7)});
+       b.Command(kOpAssignLL, {n, B::IntTemp(0)});
+       b.Command(kOpLessEqualLLL, {B::IntTemp(1), n, b.IntLiteral(6)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(1), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, n, B::IntTemp(0), B::IntTemp(1)};
+     }},
+    {"FetchThenTestedSumInsideTheArray",
+     [](B& b) {
+       const int32_t a = b.IntVariable(), x = b.IntVariable(), sum = b.IntVariable();
+       b.Command(kCmdDimLL, {a, b.IntLiteral(3)});
+       b.Command(kOpArraySetLLL, {a, b.IntLiteral(2), b.IntLiteral(40)});
+       b.Command(kOpArrayGetLLL, {B::IntTemp(1), a, b.IntLiteral(2)});  // word 7
+       b.Command(kOpAddLLL, {B::IntTemp(2), sum, B::IntTemp(1)});
+       b.Command(kOpAssignLL, {sum, B::IntTemp(2)});
+       b.Command(kOpGreaterLLL, {B::IntTemp(0), sum, b.IntLiteral(30)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, sum, B::IntTemp(0), B::IntTemp(1), B::IntTemp(2)};
+     },
+     7},
+    {"FetchOutsideTheArrayStopsBeforeTheTestedSum",
+     [](B& b) {
+       const int32_t a = b.IntVariable(), sum = b.IntVariable();
+       b.Command(kCmdDimLL, {a, b.IntLiteral(3)});
+       b.Command(kOpArrayGetLLL, {B::IntTemp(1), a, b.IntLiteral(9)});  // word 3
+       b.Command(kOpAddLLL, {B::IntTemp(2), sum, B::IntTemp(1)});
+       b.Command(kOpAssignLL, {sum, B::IntTemp(2)});
+       b.Command(kOpGreaterLLL, {B::IntTemp(0), sum, b.IntLiteral(30)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {sum, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{sum, B::IntTemp(0), B::IntTemp(1), B::IntTemp(2)};
+     },
+     3},
 };
 
 TEST_F(CommandFusionTest, EachFusedPairBehavesAsItsTwoCommands) {
@@ -248,6 +288,12 @@ TEST_F(CommandFusionTest, FusedPairsGiveTheResultsOfTheirCommands) {
   EXPECT_EQ(warnedFloat.errorCode, 111);
   EXPECT_EQ(warnedFloat.programCounter, 7) << "the slice ends before the assignment";
   EXPECT_EQ(warnedFloat.bits, (std::vector<int32_t>{std::bit_cast<int32_t>(9.0f), 0}));
+  EXPECT_EQ(RunWith(kCases[14], true).bits, (std::vector<int32_t>{0, 7, 7, 0}));
+  EXPECT_EQ(RunWith(kCases[15], true).bits, (std::vector<int32_t>{5, 40, 1, 40, 40}));
+  const Outcome outside = RunWith(kCases[16], true);
+  EXPECT_NE(outside.errorCode, 0);
+  EXPECT_EQ(outside.errorCommandWord, 3);
+  EXPECT_EQ(outside.bits, (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
 TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem) {
