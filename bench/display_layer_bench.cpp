@@ -1,6 +1,9 @@
 // The display layer's hot paths at 640 x 480, in 16 (5-6-5) and 32 bits: a frame of 32,000 single
 // pixel colour fills (the design load of one frame of dots), 500 colour-keyed 32 x 32 blits
 // (sprites), and presenting a 640 x 480 primary (headless: the conversion through the gamma ramp).
+// ClearedFrameWithPointer is a frame of a program whose screen is cleared every frame and shows only
+// the mouse pointer: the whole back buffer filled, a 20 x 22 keyed pointer drawn on it, then in a
+// window the back buffer copied into an 800 x 600 primary, in full screen a flip.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -103,6 +106,49 @@ void Flip640x480(benchmark::State& state, PixelFormat format) {
 }
 BENCHMARK_CAPTURE(Flip640x480, 16bit, PixelFormat::R5G6B5);
 BENCHMARK_CAPTURE(Flip640x480, 32bit, PixelFormat::X8R8G8B8);
+
+void ClearedFrameWithPointer(benchmark::State& state, PixelFormat format, bool fullScreen) {
+  constexpr int kPrimaryWidth = 800, kPrimaryHeight = 600;
+  Surface* front = nullptr;
+  Surface* back = nullptr;
+  if (fullScreen) {
+    Surface::Create({kWidth, kHeight, format, kCapsPrimary | kCapsFlip | kCapsComplex, 1, 1}, front);
+    front->GetAttachedSurface(kCapsBackBuffer, back);
+  } else {
+    front = MakeSurface(kPrimaryWidth, kPrimaryHeight, format);
+    back = MakeSurface(kWidth, kHeight, format);
+  }
+  Surface* pointer = MakeSurface(20, 22, format);
+  for (int y = 0; y < 22; ++y) {
+    for (int x = 0; x < 20; ++x) pointer->SetPixelAt(x, y, x <= y ? PackRgb(format, {255, 255, 255}) : 0u);
+  }
+  pointer->SetColorKey({0, 0});
+  const uint32_t backdrop = PackRgb(format, {0, 0, 64});
+  const Rect shown{80, 60, 80 + kWidth, 60 + kHeight};
+  int frame = 0;
+  for (auto _ : state) {
+    back->Fill(nullptr, backdrop);
+    back->BltFast(100 + frame % 300, 100 + frame % 200, pointer, nullptr, kBltFastSrcColorKey);
+    if (fullScreen) {
+      front->Flip();
+    } else {
+      front->Blt(&shown, back, nullptr, 0);
+    }
+    ++frame;
+    benchmark::ClobberMemory();
+  }
+  pointer->Release();
+  back->Release();  // the back buffer's reference taken from the chain, or the surface itself
+  front->Release();
+}
+BENCHMARK_CAPTURE(ClearedFrameWithPointer, 16bit_windowed, PixelFormat::R5G6B5, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ClearedFrameWithPointer, 32bit_windowed, PixelFormat::X8R8G8B8, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ClearedFrameWithPointer, 16bit_fullscreen, PixelFormat::R5G6B5, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ClearedFrameWithPointer, 32bit_fullscreen, PixelFormat::X8R8G8B8, true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,7 +12,8 @@
 //   bench_two_d_side_by_side [ROUNDS] [FRAMES]
 // Every round times FRAMES frames of each case on each side, one after the other, so both see the
 // same machine load; the table gives the median CPU milliseconds per frame over ROUNDS rounds
-// (9 and 20 by default) and the ratio Quillmoor/SDL2.
+// (9 and 20 by default) and the ratio Quillmoor/SDL2. QM_TWO_D_ONLY=CASE (boxes, lines, sprites,
+// sprites-rle) and QM_TWO_D_DEPTH=16 or 32 measure one case or one depth alone (for a profiler).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -188,7 +189,9 @@ bool RunMode(int depth, bool fullScreen, int rounds, int frames) {
   cases[2] = {"sprites", SpriteFrame, [] { SdlFrameOfSprites(kSprites); }, true, false, {}, {}};
   cases[3] = {"sprites-rle", SpriteFrame, [] { SdlFrameOfSprites(kSprites); }, true, true, {}, {}};
   // Warm both sides once: the queue's table grows to its size, SDL makes its blit maps.
+  const char* only = std::getenv("QM_TWO_D_ONLY");
   for (Case& c : cases) {
+    if (only && std::string(only) != c.name) continue;
     if (SdlFramesOpen(depth, c.runLength ? 1 : 0) == 0) return false;
     if (c.sprites) {
       StartSprites();
@@ -204,6 +207,7 @@ bool RunMode(int depth, bool fullScreen, int rounds, int frames) {
     if (c.sprites) HideSprites();
   }
   for (const Case& c : cases) {
+    if (c.qm.empty()) continue;
     const double qm = Median(c.qm), sdl = Median(c.sdlTimes);
     std::printf("%-3d %-11s %-12s %10.3f %10.3f %8.2f\n", depth, fullScreen ? "fullscreen" : "windowed",
                 c.name, qm, sdl, qm / sdl);
@@ -219,7 +223,9 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
   std::printf("%-3s %-11s %-12s %10s %10s %8s\n", "bpp", "mode", "case", "qm ms", "sdl2 ms", "qm/sdl2");
+  const char* depths = std::getenv("QM_TWO_D_DEPTH");
   for (int depth : {16, 32}) {
+    if (depths && std::atoi(depths) != depth) continue;
     for (bool fullScreen : {false, true}) {
       if (!qm::RunMode(depth, fullScreen, rounds, frames)) {
         std::fprintf(stderr, "could not make the %d-bit %s screen\n", depth,

@@ -237,7 +237,7 @@ bool SelectTarget(platform::Surface* surface) {
   gTarget.bytes = platform::BytesPerPixel(format);
   if (gTarget.bytes == 0) return false;
   gTarget.format = format;
-  gTarget.bits = surface->Row(0);
+  gTarget.bits = surface->Rows(0, surface->Height());
   gTarget.pitch = surface->Pitch();
   gTarget.width = surface->Width();
   gTarget.height = surface->Height();
@@ -364,6 +364,10 @@ void Replay(const DrawRequest& r) {
       // Mode 1 clears only the camera's view, in the request's colour.
       if (RequestWord(r, 0) == 1) {
         Services().engine3d->ClearViewportColour(static_cast<uint32_t>(RequestWord(r, 1)));
+        // A view that covers the whole screen is kept as a pending fill, written out as rows are
+        // next used: drawing on through the memory the target holds would bypass it, and the
+        // fill would later overwrite what was drawn. The target is looked up again.
+        gTarget = Target{};
       } else {
         gTarget.FillBox(0, 0, gTarget.width - 1, gTarget.height - 1, InkColours.backgroundPixel);
       }

@@ -90,7 +90,7 @@ bool FillLevel(ImageBytes file, std::size_t& at, Surface& level) {
   std::size_t bytes = LevelFileBytes(level);
   if (file.size() - at < bytes) return false;
   if (IsCompressed(level.Format())) {
-    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), bytes, level.Row(0));
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), bytes, level.Rows(0, level.Height()));
   } else {
     std::size_t row = bytes / static_cast<std::size_t>(level.Height());
     for (int y = 0; y < level.Height(); ++y) {
@@ -236,7 +236,7 @@ ImageError WriteDdsFile(const Surface& surface, std::string& file) {
   description[26] = kCapsWritten;  // offset 108
   for (uint32_t field : description) AppendU32(file, field);
   for (Surface* level : LevelsOf(*chain)) {
-    file.append(reinterpret_cast<const char*>(level->Row(0)), level->LinearSize());
+    file.append(reinterpret_cast<const char*>(level->Rows(0, level->Height())), level->LinearSize());
   }
   chain->Release();
   return ImageError::None;

@@ -1,5 +1,6 @@
 #include "platform/display/blit_loops.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <type_traits>
@@ -111,16 +112,19 @@ inline int SourceRow(const BlitJob& j, int y) {
 // source surface's row it reads. Without a stretch down, each row moves the source one row on
 // (back, when mirrored), so the address steps from the last one: a sprite's blit is a few rows,
 // and working each one out again cost about as much as its pixels.
+// (The job's fields are read once: the rows' stores could alias them for all the compiler knows.)
 template <typename Row>
-inline void ForEachRow(const BlitJob& j, Row&& row) {
+[[gnu::always_inline]] inline void ForEachRow(const BlitJob& j, Row&& row) {
   uint8_t* d = j.dst;
+  const int rows = j.rows;
+  const std::ptrdiff_t dstPitch = j.dstPitch;
   if (j.srcH == j.fullH) {
     const std::ptrdiff_t step = j.mirrorY ? -static_cast<std::ptrdiff_t>(j.srcPitch) : j.srcPitch;
     const uint8_t* s = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, 0)) * j.srcPitch;
-    for (int y = 0; y < j.rows; ++y, s += step, d += j.dstPitch) row(d, s);
+    for (int y = 0; y < rows; ++y, s += step, d += dstPitch) row(d, s);
     return;
   }
-  for (int y = 0; y < j.rows; ++y, d += j.dstPitch) {
+  for (int y = 0; y < rows; ++y, d += dstPitch) {
     row(d, j.src + static_cast<std::ptrdiff_t>(SourceRow(j, y)) * j.srcPitch);
   }
 }
@@ -153,42 +157,86 @@ void BlitRows(const BlitJob& j) {
 }
 
 // A keyed copy between two surfaces of one 2- or 4-byte format, same size, not mirrored across:
-// sixteen bytes of pixels at a time. Each lane keeps the destination's pixel where the source's
-// lies in the key's range and takes the source's (held to the format's bits, as Store does)
-// elsewhere, so the destination reads exactly as the pixel-by-pixel loop leaves it. The source
-// and destination must not overlap: a lane reads pixels a narrower step would already have written.
-using Lanes16 = uint16_t __attribute__((vector_size(16)));
-using Lanes32 = uint32_t __attribute__((vector_size(16)));
+// a lane of pixels at a time (sixteen bytes, or thirty-two where the processor has them). Each
+// pixel of a lane keeps the destination's value where the source's lies in the key's range and
+// takes the source's (held to the format's bits, as Store does) elsewhere, so the destination
+// reads exactly as the pixel-by-pixel loop leaves it. That rule gives the same result applied
+// twice, so a row's last lane may overlap the one before it (no pixel-by-pixel tail for rows of a
+// lane or more). The source and destination must not overlap: a lane reads pixels a narrower step
+// would already have written.
+template <typename Pixel, int kBytes>
+struct LanesOf;
+template <>
+struct LanesOf<uint16_t, 16> {
+  using Unsigned = uint16_t __attribute__((vector_size(16)));
+  using Signed = int16_t __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<uint16_t, 32> {
+  using Unsigned = uint16_t __attribute__((vector_size(32)));
+  using Signed = int16_t __attribute__((vector_size(32)));
+};
+template <>
+struct LanesOf<uint32_t, 16> {
+  using Unsigned = uint32_t __attribute__((vector_size(16)));
+  using Signed = int32_t __attribute__((vector_size(16)));
+};
+template <>
+struct LanesOf<uint32_t, 32> {
+  using Unsigned = uint32_t __attribute__((vector_size(32)));
+  using Signed = int32_t __attribute__((vector_size(32)));
+};
+
+// The key's test: a pixel v is drawn when v - low, unsigned, exceeds high - low. Lanes compare
+// signed only, so both sides move by half the range: v - (low + half) > (high - low) ^ half.
+template <typename Pixel>
+struct KeyTest {
+  using Signed = std::make_signed_t<Pixel>;
+  static constexpr Pixel kHalf = static_cast<Pixel>(Pixel{1} << (8 * sizeof(Pixel) - 1));
+  explicit KeyTest(const BlitJob& j)
+      : low(static_cast<Pixel>(static_cast<Pixel>(j.keyLow) + kHalf)),
+        span(static_cast<Signed>(static_cast<Pixel>(j.keyHigh - j.keyLow) ^ kHalf)) {}
+  Pixel low;
+  Signed span;
+};
 
 template <typename Pixel>
-void KeyedCopyRows(const BlitJob& j) {
-  using Lanes = std::conditional_t<sizeof(Pixel) == 2, Lanes16, Lanes32>;
-  constexpr int kLanes = 16 / sizeof(Pixel);
-  constexpr Pixel kBits = sizeof(Pixel) == 4 ? 0xFFFFFF : 0xFFFF;
-  const auto low = static_cast<Pixel>(j.keyLow);
-  const auto span = static_cast<Pixel>(j.keyHigh - j.keyLow);
-  const auto left =
-      static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * static_cast<std::ptrdiff_t>(sizeof(Pixel));
-  ForEachRow(j, [&](uint8_t* d, const uint8_t* sourceRow) {
-    const uint8_t* s = sourceRow + left;
+constexpr Pixel kPixelBits = sizeof(Pixel) == 4 ? 0xFFFFFF : 0xFFFF;
+
+template <typename Pixel, int kBytes>
+[[gnu::always_inline]] inline void KeyedLane(uint8_t* d, const uint8_t* s, const KeyTest<Pixel>& key) {
+  using Unsigned = typename LanesOf<Pixel, kBytes>::Unsigned;
+  using Signed = typename LanesOf<Pixel, kBytes>::Signed;
+  Unsigned source, destination;
+  std::memcpy(&source, s, kBytes);
+  std::memcpy(&destination, d, kBytes);
+  const Signed drawn = reinterpret_cast<Signed>(source - key.low) > key.span;
+  const Unsigned out = drawn ? (source & kPixelBits<Pixel>) : destination;
+  std::memcpy(d, &out, kBytes);
+}
+
+// One row of `cols` pixels in lanes of `kBytes`; a row narrower than a lane goes in half lanes,
+// then pixel by pixel.
+template <typename Pixel, int kBytes>
+[[gnu::always_inline]] inline void KeyedRow(uint8_t* d, const uint8_t* s, int cols,
+                                            const KeyTest<Pixel>& key) {
+  constexpr int kPerLane = kBytes / static_cast<int>(sizeof(Pixel));
+  constexpr std::ptrdiff_t kSize = sizeof(Pixel);
+  if (cols >= kPerLane) {
     int x = 0;
-    for (; x + kLanes <= j.cols; x += kLanes) {
-      Lanes source, destination;
-      std::memcpy(&source, s + x * sizeof(Pixel), 16);
-      std::memcpy(&destination, d + x * sizeof(Pixel), 16);
-      const auto drawn = reinterpret_cast<Lanes>((source - low) > span);
-      const Lanes out = (source & kBits & drawn) | (destination & ~drawn);
-      std::memcpy(d + x * sizeof(Pixel), &out, 16);
+    for (; x + kPerLane <= cols; x += kPerLane) KeyedLane<Pixel, kBytes>(d + x * kSize, s + x * kSize, key);
+    if (x < cols) KeyedLane<Pixel, kBytes>(d + (cols - kPerLane) * kSize, s + (cols - kPerLane) * kSize, key);
+    return;
+  }
+  if constexpr (kBytes > 16) return KeyedRow<Pixel, kBytes / 2>(d, s, cols, key);
+  for (int x = 0; x < cols; ++x) {
+    Pixel v;
+    std::memcpy(&v, s + x * kSize, sizeof v);
+    if (static_cast<typename KeyTest<Pixel>::Signed>(v - key.low) > key.span) {
+      v &= kPixelBits<Pixel>;
+      std::memcpy(d + x * kSize, &v, sizeof v);
     }
-    for (; x < j.cols; ++x) {
-      Pixel v;
-      std::memcpy(&v, s + x * sizeof(Pixel), sizeof v);
-      if (static_cast<Pixel>(v - low) > span) {
-        v &= kBits;
-        std::memcpy(d + x * sizeof(Pixel), &v, sizeof v);
-      }
-    }
-  });
+  }
 }
 
 // True when the rows the job reads and the rows it writes share no byte.
@@ -209,31 +257,101 @@ bool TakesKeyedCopy(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob&
          j.srcPitch > 0 && j.dstPitch > 0 && RowsApart(j);
 }
 
-// A short row of `bytes` copied in sixteen-byte groups and a tail, with no call: a sprite's row
-// is shorter than what a call to memcpy costs beside it. The two rows must not overlap.
-inline void CopyShortRow(uint8_t* d, const uint8_t* s, std::size_t bytes) {
-  std::size_t x = 0;
-  for (; x + 32 <= bytes; x += 32) {  // two groups a turn: half the loop's own steps
-    std::memcpy(d + x, s + x, 16);
-    std::memcpy(d + x + 16, s + x + 16, 16);
+template <typename Pixel, int kBytes>
+[[gnu::always_inline]] inline void KeyedCopyRows(const BlitJob& j) {
+  const KeyTest<Pixel> key(j);
+  const int cols = j.cols;
+  const auto left =
+      static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * static_cast<std::ptrdiff_t>(sizeof(Pixel));
+  ForEachRow(
+      j, [&](uint8_t * d, const uint8_t* sourceRow)
+             __attribute__((always_inline)) { KeyedRow<Pixel, kBytes>(d, sourceRow + left, cols, key); });
+}
+
+// `kBytes` copied through 32-byte vectors from 32 bytes up (one register each where the processor
+// has them: a plain memcpy of a fixed size is done in 16-byte pieces even then).
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void CopyGroup(uint8_t* d, const uint8_t* s) {
+  if constexpr (kBytes >= 32) {
+    using Block = uint8_t __attribute__((vector_size(32)));
+    for (std::size_t at = 0; at < kBytes; at += 32) {
+      Block block;
+      std::memcpy(&block, s + at, 32);
+      std::memcpy(d + at, &block, 32);
+    }
+  } else {
+    std::memcpy(d, s, kBytes);
   }
-  if (x + 16 <= bytes) {
-    std::memcpy(d + x, s + x, 16);
-    x += 16;
+}
+
+// A short row of `bytes` copied in groups of `kBytes` with no call: a sprite's row is shorter than
+// what a call to memcpy costs beside it. The last group may overlap the one before it; a row
+// shorter than a group goes in half groups, down to bytes. The two rows must not overlap.
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void CopyShortRow(uint8_t* d, const uint8_t* s, std::size_t bytes) {
+  if (bytes >= kBytes) {
+    std::size_t x = 0;
+    for (; x + kBytes <= bytes; x += kBytes) CopyGroup<kBytes>(d + x, s + x);
+    if (x < bytes) CopyGroup<kBytes>(d + bytes - kBytes, s + bytes - kBytes);
+    return;
   }
-  if (x + 8 <= bytes) {
-    std::memcpy(d + x, s + x, 8);
-    x += 8;
-  }
-  if (x + 4 <= bytes) {
-    std::memcpy(d + x, s + x, 4);
-    x += 4;
-  }
-  for (; x < bytes; ++x) d[x] = s[x];
+  if constexpr (kBytes > 4) return CopyShortRow<kBytes / 2>(d, s, bytes);
+  for (std::size_t x = 0; x < bytes; ++x) d[x] = s[x];
 }
 
 // Rows up to this many bytes are copied by CopyShortRow.
 constexpr std::size_t kShortRowBytes = 256;
+
+template <std::size_t kBytes>
+[[gnu::always_inline]] inline void CopyShortRows(const BlitJob& j, std::size_t bytes, std::ptrdiff_t left) {
+  ForEachRow(
+      j, [&](uint8_t * d, const uint8_t* sourceRow)
+             __attribute__((always_inline)) { CopyShortRow<kBytes>(d, sourceRow + left, bytes); });
+}
+
+// The loops above in two builds: sixteen-byte lanes (any x86-64) and thirty-two-byte lanes for
+// processors with AVX2, chosen at the first blit. (A copy's group is two lanes a turn.)
+struct LaneLoops {
+  void (*keyed16)(const BlitJob&);
+  void (*keyed32)(const BlitJob&);
+  void (*copyShort)(const BlitJob&, std::size_t bytes, std::ptrdiff_t left);
+};
+
+void KeyedCopyRows16Narrow(const BlitJob& j) { KeyedCopyRows<uint16_t, 16>(j); }
+void KeyedCopyRows32Narrow(const BlitJob& j) { KeyedCopyRows<uint32_t, 16>(j); }
+void CopyShortRowsNarrow(const BlitJob& j, std::size_t bytes, std::ptrdiff_t left) {
+  CopyShortRows<32>(j, bytes, left);
+}
+constexpr LaneLoops kNarrowLoops{KeyedCopyRows16Narrow, KeyedCopyRows32Narrow, CopyShortRowsNarrow};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QM_WIDE_LANES 1
+__attribute__((target("avx2"))) void KeyedCopyRows16Wide(const BlitJob& j) { KeyedCopyRows<uint16_t, 32>(j); }
+__attribute__((target("avx2"))) void KeyedCopyRows32Wide(const BlitJob& j) { KeyedCopyRows<uint32_t, 32>(j); }
+__attribute__((target("avx2"))) void CopyShortRowsWide(const BlitJob& j, std::size_t bytes,
+                                                       std::ptrdiff_t left) {
+  CopyShortRows<64>(j, bytes, left);
+}
+constexpr LaneLoops kWideLoops{KeyedCopyRows16Wide, KeyedCopyRows32Wide, CopyShortRowsWide};
+
+bool ProcessorHasWideLanes() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#else
+constexpr LaneLoops kWideLoops = kNarrowLoops;
+bool ProcessorHasWideLanes() { return false; }
+#endif
+
+std::atomic<bool> gWideLanesAllowed{true};
+
+const LaneLoops& Loops() {
+  return gWideLanesAllowed.load(std::memory_order_relaxed) && ProcessorHasWideLanes() ? kWideLoops
+                                                                                      : kNarrowLoops;
+}
 
 // Same format, same size, no key, no mirror: whole rows at once. Within one surface the rows go
 // bottom up when the destination lies below the source, so no row is overwritten before it is read.
@@ -245,8 +363,7 @@ void CopyRows(int bytesPerPixel, const BlitJob& j) {
     std::memmove(j.dst + static_cast<std::ptrdiff_t>(y) * j.dstPitch, s, bytes);
   };
   if (bytes <= kShortRowBytes && j.srcPitch > 0 && j.dstPitch > 0 && RowsApart(j)) {
-    const std::ptrdiff_t left = static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel;
-    ForEachRow(j, [&](uint8_t* d, const uint8_t* sourceRow) { CopyShortRow(d, sourceRow + left, bytes); });
+    Loops().copyShort(j, bytes, static_cast<std::ptrdiff_t>(j.srcLeft + j.offX) * bytesPerPixel);
     return;
   }
   const uint8_t* firstSourceRow = j.src + static_cast<std::ptrdiff_t>(SourceRow(j, 0)) * j.srcPitch;
@@ -352,6 +469,10 @@ void ConvertToXrgb(PixelFormat format, const uint8_t* first, int pitch, int widt
   }
 }
 
+bool WideBlitLanesAvailable() { return ProcessorHasWideLanes(); }
+
+void AllowWideBlitLanes(bool allow) { gWideLanesAllowed.store(allow, std::memory_order_relaxed); }
+
 void FillPixels(PixelFormat format, const FillJob& job) {
   switch (BytesPerPixel(format)) {
     case 1:
@@ -378,7 +499,7 @@ void BlitPixels(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob& job
   // Vertical stretching is handled per row by SourceRow; the column loop only needs to know
   // whether columns stretch.
   if (TakesKeyedCopy(srcFormat, dstFormat, job)) {
-    return BytesPerPixel(srcFormat) == 2 ? KeyedCopyRows<uint16_t>(job) : KeyedCopyRows<uint32_t>(job);
+    return BytesPerPixel(srcFormat) == 2 ? Loops().keyed16(job) : Loops().keyed32(job);
   }
   bool columnsStretch = job.fullW != job.srcW;
   PickLoop(srcFormat, dstFormat, job.keyed, columnsStretch)(job);

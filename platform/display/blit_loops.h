@@ -34,6 +34,11 @@ struct BlitJob {
 void FillPixels(PixelFormat format, const FillJob& job);
 void BlitPixels(PixelFormat srcFormat, PixelFormat dstFormat, const BlitJob& job);
 
+// The keyed and short-row copies work sixteen bytes at a time, or thirty-two on a processor with
+// AVX2 (checked once). Both give the same pixels; tests turn the wide lanes off to compare them.
+bool WideBlitLanesAvailable();
+void AllowWideBlitLanes(bool allow);
+
 // What each 8-bit channel value becomes on the way to the screen (the gamma ramp's high bytes).
 struct GammaTables {
   uint8_t red[256], green[256], blue[256];

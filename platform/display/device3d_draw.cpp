@@ -124,14 +124,14 @@ namespace {
 // viewport and to both surfaces.
 PixelTarget TargetOf(Surface& target, Surface* zBuffer, const Viewport& view, bool zTest) {
   PixelTarget t;
-  t.colour = target.Row(0);
+  t.colour = target.Rows(0, target.Height());
   t.pitch = target.Pitch();
   t.format = target.Format();
   t.left = view.x, t.top = view.y;
   t.right = std::min(view.x + view.width, target.Width());
   t.bottom = std::min(view.y + view.height, target.Height());
   if (zTest && zBuffer) {
-    t.z = zBuffer->Row(0);
+    t.z = zBuffer->Rows(0, zBuffer->Height());
     t.zPitch = zBuffer->Pitch();
     t.zBytes = BytesPerPixel(zBuffer->Format()) == 2 ? 2 : 4;
     t.right = std::min(t.right, zBuffer->Width());

@@ -1,6 +1,7 @@
 #include "platform/display/display_backend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/window.h"
 #include "platform/window_system.h"
@@ -53,13 +54,35 @@ GammaTables GammaTablesOf(const GammaRamp& ramp) {
   return tables;
 }
 
+// Rows still waiting for a whole-surface fill are converted from the fill's value, without being
+// written out first: a full-screen frame that clears the screen and draws little over it costs
+// the rows drawn.
 void ConvertForPresent(const Surface& primary, const Rect& shown, const GammaRamp& gamma, uint32_t alpha,
                        uint32_t* out) {
-  if (shown.Empty()) return;
-  const uint8_t* first =
-      primary.Row(shown.top) + static_cast<std::ptrdiff_t>(shown.left) * BytesPerPixel(primary.Format());
-  ConvertToXrgb(primary.Format(), first, primary.Pitch(), shown.Width(), shown.Height(), GammaTablesOf(gamma),
-                alpha, out);
+  const PixelFormat format = primary.Format();
+  if (shown.Empty() || !IsRgbFormat(format)) return;  // (palettised primaries are not converted)
+  const GammaTables tables = GammaTablesOf(gamma);
+  const std::ptrdiff_t left = static_cast<std::ptrdiff_t>(shown.left) * BytesPerPixel(format);
+  const auto width = static_cast<std::size_t>(shown.Width());
+  for (int y = shown.top; y < shown.bottom;) {
+    if (primary.RowIsPending(y)) {
+      const uint32_t value = primary.PendingFillPixel();
+      uint8_t bytes[4];
+      std::memcpy(bytes, &value, sizeof bytes);  // the pixel as memory holds it (little-endian)
+      uint32_t converted = 0;
+      ConvertToXrgb(format, bytes, 4, 1, 1, tables, alpha, &converted);
+      std::fill_n(out, width, converted);
+      out += width;
+      ++y;
+      continue;
+    }
+    int end = y + 1;
+    while (end < shown.bottom && !primary.RowIsPending(end)) ++end;
+    ConvertToXrgb(format, primary.Rows(y, end) + left, primary.Pitch(), shown.Width(), end - y, tables, alpha,
+                  out);
+    out += width * static_cast<std::size_t>(end - y);
+    y = end;
+  }
 }
 
 DisplayBackend& ActiveDisplayBackend() { return ActiveWindowSystem().Display(); }

@@ -399,7 +399,7 @@ DisplayResult Surface::Lock(const Rect* rect, uint32_t, LockedRect& out) {
   Rect area;
   if (IsCompressed(format_) && rect) return DisplayResult::InvalidRect;  // whole levels only
   if (DisplayResult inside = StrictRect(*this, rect, area); inside != DisplayResult::Ok) return inside;
-  out.bits = Row(area.top) + static_cast<std::ptrdiff_t>(area.left) * BytesPerPixel(format_);
+  out.bits = Rows(area.top, area.bottom) + static_cast<std::ptrdiff_t>(area.left) * BytesPerPixel(format_);
   out.pitch = pitch_;
   out.width = area.Width();
   out.height = area.Height();
@@ -468,16 +468,11 @@ DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRec
   if (flags & kBltColorFill) {
     const uint32_t pixel = fillPixel & PixelValueMask(format_);
     if (visible.left == 0 && visible.top == 0 && visible.right == width_ && visible.bottom == height_) {
-      if (!uniform_ || pixel != uniformPixel_) {
-        uniform_ = fillPending_ = true;
-        uniformPixel_ = pixel;
-      }
+      if (!uniform_ || pixel != uniformPixel_) PendAllRows(pixel);
     } else if (!visible.Empty() && !(uniform_ && pixel == uniformPixel_)) {
       // (A part filled with the value the whole surface holds changes nothing, and its memory
       // stays untouched.)
-      FillPixels(format_,
-                 {Row(visible.top) + static_cast<std::ptrdiff_t>(visible.left) * BytesPerPixel(format_),
-                  pitch_, visible.Width(), visible.Height(), pixel});
+      FillPixels(format_, {RowsForWrite(visible, true), pitch_, visible.Width(), visible.Height(), pixel});
     }
     return DisplayResult::Ok;
   }
@@ -506,15 +501,14 @@ DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRec
     // that holds that value throughout stays as it is (saving and restoring the background of a
     // sprite on an empty screen touches neither).
     if (!(uniform_ && uniformPixel_ == src->uniformPixel_)) {
-      FillPixels(format_,
-                 {Row(visible.top) + static_cast<std::ptrdiff_t>(visible.left) * BytesPerPixel(format_),
-                  pitch_, visible.Width(), visible.Height(), src->uniformPixel_});
+      FillPixels(format_, {RowsForWrite(visible, true), pitch_, visible.Width(), visible.Height(),
+                           src->uniformPixel_});
     }
     if ((caps_ & kCapsPrimary) && gPrimaryChanged) gPrimaryChanged(*this);
     return DisplayResult::Ok;
   }
   BlitJob job;
-  job.src = static_cast<const Surface*>(src)->Row(0);
+  job.src = src->bits_;
   job.srcPitch = src->pitch_;
   job.srcLeft = source.left;
   job.srcTop = source.top;
@@ -526,7 +520,16 @@ DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRec
     // so the result is what the rectangle held before the blit.
     CopyToScratch(*this, source, job);
   }
-  job.dst = Row(visible.top) + static_cast<std::ptrdiff_t>(visible.left) * BytesPerPixel(format_);
+  job.keyed = (flags & kBltKeySrc) && src->hasColorKey_;
+  // A plain copy in one format reads pending source rows as fills; any other blit reads the
+  // source's rows as they are written out. (Within one surface they are written before the
+  // destination's rows are made ready, which may leave the rows it covers whole unwritten.)
+  const bool copiesRows = src->format_ == format_ && source.Width() == dst.Width() &&
+                          source.Height() == dst.Height() && !job.keyed &&
+                          !(flags & (kBltMirrorLeftRight | kBltMirrorUpDown));
+  const bool readsPendingRowsAsFills = src != this && copiesRows && src->fillPending_;
+  if (!readsPendingRowsAsFills && src->fillPending_) src->WritePendingRows(source.top, source.bottom);
+  job.dst = RowsForWrite(visible, !job.keyed);
   job.dstPitch = pitch_;
   job.cols = visible.Width();
   job.rows = visible.Height();
@@ -538,10 +541,13 @@ DisplayResult Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRec
   job.offY = visible.top - dst.top;
   job.mirrorX = flags & kBltMirrorLeftRight;
   job.mirrorY = flags & kBltMirrorUpDown;
-  job.keyed = (flags & kBltKeySrc) && src->hasColorKey_;
   job.keyLow = src->colorKey_.low;
   job.keyHigh = src->colorKey_.high;
-  BlitPixels(src->format_, format_, job);
+  if (readsPendingRowsAsFills) {
+    CopyPendingSource(*src, job);
+  } else {
+    BlitPixels(src->format_, format_, job);
+  }
   if ((caps_ & kCapsPrimary) && gPrimaryChanged) gPrimaryChanged(*this);
   return DisplayResult::Ok;
 }
@@ -578,6 +584,8 @@ DisplayResult Surface::Flip() {
   std::swap(allocated_, (*back)->allocated_);
   std::swap(uniform_, (*back)->uniform_);
   std::swap(fillPending_, (*back)->fillPending_);
+  std::swap(pendingRows_, (*back)->pendingRows_);
+  std::swap(pendingCount_, (*back)->pendingCount_);
   std::swap(uniformPixel_, (*back)->uniformPixel_);
   Changed();
   (*back)->Changed();
@@ -643,6 +651,7 @@ DisplayResult Surface::Restore() {
   if (lost_) {
     std::memset(bits_, kRestoredMarker, allocated_);
     uniform_ = fillPending_ = false;
+    pendingCount_ = 0;
     lost_ = false;
     Changed();
   }
@@ -666,9 +675,76 @@ DisplayResult Surface::BeginTextContext() {
   return DisplayResult::Ok;
 }
 
-void Surface::WritePendingFill() const {
-  fillPending_ = false;
-  FillPixels(format_, {bits_, pitch_, width_, height_, uniformPixel_});
+void Surface::PendAllRows(uint32_t pixel) {
+  uniform_ = fillPending_ = true;
+  uniformPixel_ = pixel;
+  pendingRows_.assign(static_cast<std::size_t>(height_), 1);
+  pendingCount_ = height_;
+}
+
+void Surface::WritePendingRows(int top, int bottom) const {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height_);
+  const int bytes = BytesPerPixel(format_);
+  for (int y = top; y < bottom;) {
+    if (pendingRows_[static_cast<std::size_t>(y)] == 0) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < bottom && pendingRows_[static_cast<std::size_t>(end)] != 0) {
+      pendingRows_[static_cast<std::size_t>(end++)] = 0;
+    }
+    if (bytes > 0)
+      FillPixels(format_,
+                 {bits_ + static_cast<std::ptrdiff_t>(y) * pitch_, pitch_, width_, end - y, uniformPixel_});
+    pendingCount_ -= end - y;
+    y = end;
+  }
+  if (pendingCount_ == 0) fillPending_ = false;
+}
+
+void Surface::DropPendingRows(int top, int bottom) {
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height_);
+  for (int y = top; y < bottom; ++y) {
+    uint8_t& pending = pendingRows_[static_cast<std::size_t>(y)];
+    pendingCount_ -= pending;
+    pending = 0;
+  }
+  if (pendingCount_ == 0) fillPending_ = false;
+}
+
+uint8_t* Surface::RowsForWrite(const Rect& area, bool overwrite) {
+  if (fillPending_ && overwrite && area.left == 0 && area.right == width_) {
+    DropPendingRows(area.top, area.bottom);
+  }
+  return Rows(area.top, area.bottom) + static_cast<std::ptrdiff_t>(area.left) * BytesPerPixel(format_);
+}
+
+// The job's rows in runs: those whose source row still waits for the source's fill get its value,
+// the others are copied.
+void Surface::CopyPendingSource(const Surface& src, const BlitJob& job) {
+  for (int y = 0; y < job.rows;) {
+    const int first = job.srcTop + job.offY + y;
+    const bool pending = src.pendingRows_[static_cast<std::size_t>(first)] != 0;
+    int end = y + 1;
+    while (end < job.rows &&
+           (src.pendingRows_[static_cast<std::size_t>(job.srcTop + job.offY + end)] != 0) == pending) {
+      ++end;
+    }
+    uint8_t* to = job.dst + static_cast<std::ptrdiff_t>(y) * job.dstPitch;
+    if (pending) {
+      FillPixels(format_, {to, job.dstPitch, job.cols, end - y, src.uniformPixel_});
+    } else {
+      BlitJob part = job;
+      part.dst = to;
+      part.rows = end - y;
+      part.offY = job.offY + y;
+      BlitPixels(src.format_, format_, part);
+    }
+    y = end;
+  }
 }
 
 uint32_t Surface::PixelAt(int x, int y) const {

@@ -99,6 +99,7 @@ class Clipper {
 Clipper* CreateClipper();
 
 class Palette;
+struct BlitJob;
 
 // A texture level's pixels as the 3D device samples them: 0xAARRGGBB texels row after row and,
 // when decoded for colour keying, a byte per texel (1: within the key). Kept on the surface with
@@ -178,17 +179,35 @@ class Surface {
   bool TextContextOut() const { return textContextOut_; }
 
   // Raw pixel access for tests and readers (no lock state involved). Writable access counts as a
-  // write: the surface is no longer known to hold one value.
+  // write: the surface is no longer known to hold one value. Row(y) makes row y hold its pixels;
+  // a caller that goes on from one row to the next by the pitch asks for all the rows it reaches
+  // with Rows(top, bottom), which returns row `top`.
   uint8_t* Row(int y) {
-    if (fillPending_) WritePendingFill();
+    if (RowIsPending(y)) WritePendingRows(y, y + 1);
     uniform_ = false;
     Changed();
     return bits_ + static_cast<std::ptrdiff_t>(y) * pitch_;
   }
   const uint8_t* Row(int y) const {
-    if (fillPending_) WritePendingFill();
+    if (RowIsPending(y)) WritePendingRows(y, y + 1);
     return bits_ + static_cast<std::ptrdiff_t>(y) * pitch_;
   }
+  uint8_t* Rows(int top, int bottom) {
+    if (fillPending_) WritePendingRows(top, bottom);
+    uniform_ = false;
+    Changed();
+    return bits_ + static_cast<std::ptrdiff_t>(top) * pitch_;
+  }
+  const uint8_t* Rows(int top, int bottom) const {
+    if (fillPending_) WritePendingRows(top, bottom);
+    return bits_ + static_cast<std::ptrdiff_t>(top) * pitch_;
+  }
+  // True while row y still waits for the last whole-surface fill, whose value PendingFillPixel
+  // gives: a reader may take the value instead of having the row written out.
+  bool RowIsPending(int y) const {
+    return fillPending_ && y >= 0 && y < height_ && pendingRows_[static_cast<std::size_t>(y)] != 0;
+  }
+  uint32_t PendingFillPixel() const { return uniformPixel_; }
   uint32_t PixelAt(int x, int y) const;
   // True, with the value, while every pixel is known to hold one raw value.
   bool HoldsOnly(uint32_t& pixel) const {
@@ -224,13 +243,26 @@ class Surface {
   bool lost_ = false;
   bool hasColorKey_ = false;
   // Whole-surface fills are kept as a value until the pixels are first used: `uniform_` while every
-  // pixel holds `uniformPixel_` (fresh memory holds zeros), `fillPending_` while the memory does not
-  // hold it yet. A fill with the value already held costs nothing, so a program that never uses
-  // a surface (the Z buffer of a 2D program, the pages of an empty screen) never touches its pages.
-  void WritePendingFill() const;
+  // pixel holds `uniformPixel_` (fresh memory holds zeros). The rows are written one by one, as
+  // they are first used: `pendingRows_` has a 1 for each row whose memory does not hold the fill's
+  // value `uniformPixel_` yet, `pendingCount_` counts them, and `fillPending_` is set while there
+  // are any. A fill with the value already held costs nothing, so a program that never uses a
+  // surface (the Z buffer of a 2D program, the pages of an empty screen) never touches its pages,
+  // and a frame that clears the screen and draws a little over it writes out only the rows drawn.
+  void PendAllRows(uint32_t pixel);
+  void WritePendingRows(int top, int bottom) const;
+  // Rows [top, bottom) are about to be written whole: they no longer wait for the fill.
+  void DropPendingRows(int top, int bottom);
+  // The rows of `area` made ready for a write that sets every pixel of it (`overwrite`) or not.
+  uint8_t* RowsForWrite(const Rect& area, bool overwrite);
+  // Copies the source rows a plain copy reads, filling the destination's rows under source rows
+  // still pending with the fill's value instead of writing those out first.
+  void CopyPendingSource(const Surface& src, const BlitJob& job);
   bool uniform_ = false;
   mutable bool fillPending_ = false;
   uint32_t uniformPixel_ = 0;
+  mutable std::vector<uint8_t> pendingRows_;
+  mutable int pendingCount_ = 0;
   ColorKey colorKey_;
   uint64_t changeStamp_ = 0;
   mutable DecodedTexels texelCache_;

@@ -34,7 +34,7 @@ bool TextContext::TextOut(int x, int y, std::string_view bytes) {
   Rect visibleBox{std::max(x, 0), std::max(y, 0), static_cast<int>(std::min<int64_t>(right, whole.right)),
                   static_cast<int>(std::min<int64_t>(bottom, whole.bottom))};
   if (opaque_ && !visibleBox.Empty()) {
-    FillPixels(format, {surface_->Row(visibleBox.top) +
+    FillPixels(format, {surface_->Rows(visibleBox.top, visibleBox.bottom) +
                             static_cast<std::ptrdiff_t>(visibleBox.left) * BytesPerPixel(format),
                         surface_->Pitch(), visibleBox.Width(), visibleBox.Height(),
                         ColorRefToPixel(format, backgroundColor_)});

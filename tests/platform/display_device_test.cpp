@@ -1,5 +1,8 @@
 #include "platform/display/display_device.h"
 
+#include <vector>
+
+#include "platform/display/display_backend.h"
 #include "platform/display/window_details.h"
 #include "platform/headless/scripted_input.h"
 #include "platform/window.h"
@@ -125,6 +128,27 @@ TEST_P(Display, TheGammaRampIsStoredAndAppliedToThePresentedPicture) {
   back->Fill(nullptr, Pack(10, 200, 30));
   ASSERT_EQ(front->Flip(), DisplayResult::Ok);
   EXPECT_EQ(headless::LastPresentedFrame().At(3, 3), 0xFF0000u);
+}
+
+// The window's conversion takes rows still waiting for a whole-surface fill as the fill's value,
+// through the gamma ramp like the others, and leaves them unwritten.
+TEST_P(Display, ThePresentConversionReadsPendingRowsAsTheFill) {
+  Surface* primary = Make(5, 4);
+  const uint32_t blue = Pack(0, 0, 255), red = Pack(255, 0, 0);
+  ASSERT_EQ(primary->Fill(nullptr, blue), DisplayResult::Ok);
+  primary->SetPixelAt(2, 1, red);
+  GammaRamp ramp = GammaRamp::Identity();
+  for (std::size_t i = 0; i < 256; ++i) ramp.green[i] = 0x4000;  // green always a quarter
+  const Rect shown{1, 0, 4, 3};
+  std::vector<uint32_t> out(9, 7u);
+  ConvertForPresent(*primary, shown, ramp, 0xFF000000u, out.data());
+  const uint32_t blueShown = 0xFF000000u | 0x4000u | (Shown(blue) & 0xFF);
+  const uint32_t redShown = 0xFF000000u | (Shown(red) & 0xFF0000) | 0x4000u;
+  const std::vector<uint32_t> expected{blueShown, blueShown, blueShown, blueShown, redShown,
+                                       blueShown, blueShown, blueShown, blueShown};
+  EXPECT_EQ(out, expected);
+  EXPECT_TRUE(primary->RowIsPending(0));
+  EXPECT_TRUE(primary->RowIsPending(2));
 }
 
 TEST_P(Display, VideoMemoryIsTheConfiguredAmount) {

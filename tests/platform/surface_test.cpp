@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "tests/platform/surface_fixture.h"
 
@@ -346,6 +347,74 @@ TEST_P(Surfaces, WholeSurfaceFillsShowWhereverThePixelsAreUsed) {
   ASSERT_EQ(s->Restore(), DisplayResult::Ok);
   EXPECT_NE(s->PixelAt(0, 0), blue);
   ASSERT_EQ(source->Restore(), DisplayResult::Ok);
+}
+
+// The whole-surface fill is written out a row at a time, as rows are used: a keyed blit into a
+// few rows writes those, a plain copy from the surface fills the destination under rows still
+// pending without writing them, a copy over whole rows of it overwrites them unwritten, reading a
+// pixel writes its row only, and a lock writes every row it reaches. Every read shows the fill.
+TEST_P(Surfaces, AWholeFillIsWrittenOutOnlyInTheRowsThatAreUsed) {
+  const uint32_t red = Pack(255, 0, 0), green = Pack(0, 255, 0), blue = Pack(0, 0, 255),
+                 white = Pack(255, 255, 255);
+  const auto pendingRows = [](const Surface& surface) {
+    std::string rows;
+    for (int y = 0; y < surface.Height(); ++y) rows += surface.RowIsPending(y) ? 'p' : '.';
+    return rows;
+  };
+  Surface* s = Make(8, 6, blue);
+  Surface* sprite = Make(3, 2, green);
+  sprite->SetPixelAt(1, 0, 0);
+  sprite->SetColorKey({0, 0});
+  ASSERT_EQ(s->Fill(nullptr, red), DisplayResult::Ok);
+  EXPECT_EQ(pendingRows(*s), "pppppp");
+  ASSERT_EQ(s->BltFast(2, 3, sprite, nullptr, kBltFastSrcColorKey), DisplayResult::Ok);
+  EXPECT_EQ(pendingRows(*s), "ppp..p");
+  const auto picture = [&](int x, int y) {
+    const bool spritePixel = x >= 2 && x < 5 && y >= 3 && y < 5 && !(x == 3 && y == 3);
+    return spritePixel ? green : red;
+  };
+
+  Surface* screen = Make(10, 6, white);
+  const Rect shown{1, 0, 9, 6};
+  ASSERT_EQ(screen->Blt(&shown, s, nullptr, 0), DisplayResult::Ok);
+  EXPECT_EQ(pendingRows(*s), "ppp..p");
+  EXPECT_TRUE(PixelsAre(*screen, [&](int x, int y) { return x < 1 || x >= 9 ? white : picture(x - 1, y); }));
+
+  Surface* band = Make(8, 2, white);
+  const Rect rows{0, 1, 8, 3};
+  ASSERT_EQ(s->Blt(&rows, band, nullptr, 0), DisplayResult::Ok);
+  EXPECT_EQ(pendingRows(*s), "p....p");
+  EXPECT_EQ(s->PixelAt(7, 5), red);
+  EXPECT_EQ(pendingRows(*s), "p.....");
+  LockedRect locked;
+  ASSERT_EQ(s->Lock(nullptr, 0, locked), DisplayResult::Ok);
+  EXPECT_EQ(pendingRows(*s), "......");
+  EXPECT_EQ(locked.bits[0], static_cast<uint8_t>(red));
+  ASSERT_EQ(s->Unlock(), DisplayResult::Ok);
+  EXPECT_TRUE(PixelsAre(*s, [&](int x, int y) { return y == 1 || y == 2 ? white : picture(x, y); }));
+}
+
+// A flip takes the back buffer's pending rows along to the front.
+TEST_P(Surfaces, FlipsKeepThePendingRowsOfEachBuffer) {
+  SurfaceDesc desc{6, 4, Format(), kCapsPrimary | kCapsFlip | kCapsComplex, 1, 1};
+  Surface* front = nullptr;
+  ASSERT_EQ(Surface::Create(desc, front), DisplayResult::Ok);
+  made_.push_back(front);
+  Surface* back = nullptr;
+  ASSERT_EQ(front->GetAttachedSurface(kCapsBackBuffer, back), DisplayResult::Ok);
+  const uint32_t red = Pack(255, 0, 0), green = Pack(0, 255, 0), blue = Pack(0, 0, 255);
+  ASSERT_EQ(front->Fill(nullptr, blue), DisplayResult::Ok);
+  front->SetPixelAt(0, 0, green);
+  ASSERT_EQ(back->Fill(nullptr, red), DisplayResult::Ok);
+  back->SetPixelAt(5, 2, green);
+  ASSERT_EQ(front->Flip(), DisplayResult::Ok);
+  EXPECT_TRUE(front->RowIsPending(0));
+  EXPECT_FALSE(front->RowIsPending(2));
+  EXPECT_FALSE(back->RowIsPending(0));
+  EXPECT_TRUE(back->RowIsPending(1));
+  EXPECT_TRUE(PixelsAre(*front, [&](int x, int y) { return x == 5 && y == 2 ? green : red; }));
+  EXPECT_TRUE(PixelsAre(*back, [&](int x, int y) { return x == 0 && y == 0 ? green : blue; }));
+  back->Release();
 }
 
 // A source known to hold one value is drawn as a fill of that value: every way of drawing it
