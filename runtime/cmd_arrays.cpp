@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "resources/command_ids.h"
 #include "runtime/arrays.h"
@@ -310,13 +311,83 @@ CommandHandler ChooseFetch(DecodedWord* at) {
 
 constexpr CommandVariant kArrayVariants[] = {{OpArraySetLLL, ChooseStore}, {OpArrayGetLLL, ChooseFetch}};
 
+// An operation into a temporary, then the store of that temporary into an element. With the
+// element inside its array neither can raise anything, so the store and the command after it
+// are counted at once, as FusedPair counts commands that only compute; a subscript outside, or a
+// slice check due among them, takes the pair one by one. The way one by one is a function of its
+// own, so the fast way sets up no machine frame.
+[[gnu::noinline]] Pc StoreElementAfterOperation(Pc store) {
+  if (!StartSecondHalf(store)) return store;
+  return ContinueAt(StoreElementFast(store));
+}
+
+template <CommandHandler operation>
+Pc OperationThenStoreElement(Pc at) {
+  const Pc store = operation(at);
+  const ArrayEntry& array = *static_cast<const ArrayEntry*>(store[1].plan);
+  const uint32_t offset = static_cast<uint32_t>(store[2].cell->i);
+  if (offset < array.liveCount && TakeCommands(2)) [[likely]] {
+    static_cast<int32_t*>(array.storage)[offset] = store[3].cell->i;
+    return RunCounted(store + 4);
+  }
+  return StoreElementAfterOperation(store);
+}
+
+// A fetch, then the add and assignment that take the element in (s = s + a(i)): the same, the
+// three commands and the one after them counted at once.
+[[gnu::noinline]] Pc FetchThenAddThenAssignOneByOne(Pc at) {
+  return FusedBeforePair<FetchElementFast, OpAddThenAssign>(at);
+}
+
+Pc FetchThenAddThenAssign(Pc at) {
+  const ArrayEntry& array = *static_cast<const ArrayEntry*>(at[2].plan);
+  const uint32_t offset = static_cast<uint32_t>(at[3].cell->i);
+  if (offset < array.liveCount && TakeCommands(3)) [[likely]] {
+    at[1].cell->i = static_cast<const int32_t*>(array.storage)[offset];
+    return RunCounted(ArithmeticThenAssignment<WrapAdd>(at + 4));
+  }
+  return FetchThenAddThenAssignOneByOne(at);
+}
+
+// A fetch, then an add and its assignment, then a comparison of integers and its test (s = s +
+// a(i) : IF s > k): five commands counted at once, with the element inside its array. Otherwise
+// the fetch runs alone and the four after it as their own fused form.
+[[gnu::noinline]] Pc FetchThenTheFourOneByOne(Pc at, CommandHandler four) {
+  const Pc next = FetchElementFast(at);
+  if (!StartSecondHalf(next)) return next;
+  return four(next);
+}
+
+template <typename Comparison>
+Pc FetchThenAddThenAssignThenCompareThenBranch(Pc at) {
+  const ArrayEntry& array = *static_cast<const ArrayEntry*>(at[2].plan);
+  const uint32_t offset = static_cast<uint32_t>(at[3].cell->i);
+  if (offset < array.liveCount && TakeCommands(5)) [[likely]] {
+    at[1].cell->i = static_cast<const int32_t*>(array.storage)[offset];
+    return RunCounted(IntegerCompareAndBranch<Comparison>(ArithmeticThenAssignment<WrapAdd>(at + 4)));
+  }
+  return FetchThenTheFourOneByOne(at, ArithmeticThenAssignmentThenCompareThenBranch<WrapAdd, Comparison>);
+}
+
+template <typename Comparison>
+constexpr CommandFusion FetchBeforeTestedSum() {
+  return {FetchElementFast, ArithmeticThenAssignmentThenCompareThenBranch<WrapAdd, Comparison>,
+          FetchThenAddThenAssignThenCompareThenBranch<Comparison>};
+}
+
 // An operation into a temporary, then the store of that temporary into an element; a fetch, then
-// the add and assignment that take the element in (s = s + a(i)).
+// the add and assignment that take the element in (s = s + a(i)), and then a test of the sum.
 constexpr CommandFusion kArrayFusions[] = {
-    Fusion<OpAddLLL, StoreElementFast>(),
-    Fusion<OpSubLLL, StoreElementFast>(),
-    Fusion<OpMulLLL, StoreElementFast>(),
-    FusionBeforePair<FetchElementFast, OpAddThenAssign>(),
+    {OpAddLLL, StoreElementFast, OperationThenStoreElement<OpAddLLL>},
+    {OpSubLLL, StoreElementFast, OperationThenStoreElement<OpSubLLL>},
+    {OpMulLLL, StoreElementFast, OperationThenStoreElement<OpMulLLL>},
+    {FetchElementFast, OpAddThenAssign, FetchThenAddThenAssign},
+    FetchBeforeTestedSum<std::equal_to<>>(),
+    FetchBeforeTestedSum<std::not_equal_to<>>(),
+    FetchBeforeTestedSum<std::greater<>>(),
+    FetchBeforeTestedSum<std::greater_equal<>>(),
+    FetchBeforeTestedSum<std::less<>>(),
+    FetchBeforeTestedSum<std::less_equal<>>(),
 };
 
 // ---- Run life cycle ----

@@ -84,7 +84,12 @@ Pc CmdFor(Pc at) {
   const int32_t value = WrapAdd(variable->i, step);
   variable->i = value;
   const int32_t limit = limitCell->i;
-  if ((step > 0 && value > limit) || (step < 0 && value < limit)) return at[4].target;
+  // Tested as two branches, the step's sign first: a loop that counts up passes two tests.
+  if (step > 0) [[likely]] {
+    if (value > limit) return at[4].target;
+  } else if (step < 0 && value < limit) {
+    return at[4].target;
+  }
   return at + 5;
 }
 
@@ -197,10 +202,14 @@ struct CallSite {
   CellKind resultKind;
   ValueCell* resultCell;
   int32_t learnedScope;  // the caller's scope the flat list was looked up for (-1: none yet)
-  // The scope whose calls save along the flat list: learnedScope when that pair of scopes has one,
-  // else -1 (no scope), so the fast way takes one comparison.
+  // The scope whose calls take the fast way, saving along a short flat list into their frame:
+  // learnedScope when that pair of scopes has a short list of two cells or fewer (flatScope) or
+  // of three or four (wideScope), else -1 (no scope), so the fast way takes one comparison.
   int32_t flatScope;
-  // The frame a call from flatScope pushes, all but where its saves start.
+  int32_t wideScope;
+  const FlatSaveList* flat;  // the flat list of learnedScope (nullptr: none)
+  // The frame a call from learnedScope pushes along a list that is not short, all but where its
+  // saves start.
   ReturnFrame flatFrame;
   std::array<ValueCell*, kMaxCallArguments> parameters;
 };
@@ -212,7 +221,10 @@ void PushPlannedCall(CallSite& site) {
     site.learnedScope = RunningScope;
     const FlatSaveList* flat =
         FlatSaveListFor(RunningScope, site.calleeScope, site.returnWord, site.resultCell);
-    site.flatScope = flat != nullptr ? RunningScope : -1;
+    site.flat = flat;
+    const FrameKind shortKind = flat != nullptr ? flat->shortFrameKind : FrameKind::Call;
+    site.flatScope = IsShortFlatFrame(shortKind) && !IsWideFlatFrame(shortKind) ? RunningScope : -1;
+    site.wideScope = IsWideFlatFrame(shortKind) ? RunningScope : -1;
     site.flatFrame = {FrameKind::Call,
                       site.resultKind,
                       {},
@@ -223,11 +235,21 @@ void PushPlannedCall(CallSite& site) {
                       0,
                       0,
                       site.resultCell,
-                      flat};
+                      flat,
+                      {}};
   }
-  if (site.flatScope == RunningScope && ProgramArrays.DimensionedCount() == 0) {
-    ProgramReturnStack.ReserveFlatCall(*site.flatFrame.flat);
-    ProgramReturnStack.PushFlatCall(site.flatFrame);
+  if (site.flat != nullptr && ProgramArrays.DimensionedCount() == 0) {
+    if (IsShortFlatFrame(site.flat->shortFrameKind)) {
+      ProgramReturnStack.ReserveShortFlatCall();
+      if (IsWideFlatFrame(site.flat->shortFrameKind)) {
+        ProgramReturnStack.PushShortFlatCall<true>(*site.flat, Interpreter.cells);
+      } else {
+        ProgramReturnStack.PushShortFlatCall<false>(*site.flat, Interpreter.cells);
+      }
+    } else {
+      ProgramReturnStack.ReserveFlatCall(*site.flat);
+      ProgramReturnStack.PushFlatCall(site.flatFrame);
+    }
   } else {
     ProgramReturnStack.PushCall(site.returnWord, site.resultCell, site.resultKind, RunningScope,
                                 site.calleeScope);
@@ -254,19 +276,35 @@ void PushPlannedCall(CallSite& site) {
   return site.body;
 }
 
-// The call itself, for `count` arguments (a count known when compiled unrolls the copies). The
-// fast way is the flat one, taken while the call comes from the scope the site learned, no array
-// is dimensioned, the count cell holds its verified value and the stacks have room (a full stack
-// has none: the slow way raises the error).
-[[gnu::always_inline]] inline Pc CallPlannedSite(Pc at, CallSite& site, int32_t count) {
-  if (site.countCell->i != count || RunningScope != site.flatScope || ProgramArrays.DimensionedCount() != 0 ||
-      !ProgramReturnStack.HasRoomForFlatCall(*site.flatFrame.flat)) [[unlikely]] {
-    return CallPlannedSlowly(at, site);
-  }
-  ProgramReturnStack.PushFlatCall(site.flatFrame);
+// The call itself, for `count` arguments (a count known when compiled unrolls the copies): `then`
+// of the callee's first command, or `otherwise` of the call when the call cannot take the fast
+// way. The fast way saves along a short flat list, taken while the call comes from the scope the
+// site learned, no array is dimensioned, the count cell holds its verified value and the frames
+// have room (a full stack has none: the slow way raises the error).
+template <bool wide>
+[[gnu::always_inline]] inline Pc EnterPlannedCall(Pc at, const CallSite& site, int32_t count) {
+  ProgramReturnStack.PushShortFlatCall<wide>(*site.flat, Interpreter.cells);
   PassArguments(at, site, count);
   RunningScope = static_cast<int16_t>(site.calleeScope);
   return site.body;
+}
+
+template <typename Then, typename Otherwise>
+[[gnu::always_inline]] inline Pc CallPlannedQuickly(Pc at, const CallSite& site, int32_t count, Then then,
+                                                    Otherwise otherwise) {
+  if (site.countCell->i == count && ProgramArrays.DimensionedCount() == 0 &&
+      ProgramReturnStack.HasRoomForShortFlatCall()) [[likely]] {
+    if (RunningScope == site.flatScope) [[likely]]
+      return then(EnterPlannedCall<false>(at, site, count));
+    if (RunningScope == site.wideScope) return then(EnterPlannedCall<true>(at, site, count));
+  }
+  return otherwise(at);
+}
+
+[[gnu::always_inline]] inline Pc CallPlannedSite(Pc at, CallSite& site, int32_t count) {
+  return CallPlannedQuickly(
+      at, site, count, [](Pc body) { return body; },
+      [&site](Pc call) { return CallPlannedSlowly(call, site); });
 }
 
 // The site's plan, which the site updates as it learns (the plan's memory is the decoded form's).
@@ -281,6 +319,49 @@ Pc CmdCallPlanned(Pc at) {
 template <int32_t count>
 Pc CmdCallPlannedWith(Pc at) {
   return CallPlannedSite(at, SiteOf(at), count);
+}
+
+// The threaded forms of a planned call, alone or after the commands that work out its argument:
+// the fast way goes on to the callee's first command itself, and the slow way, a function of its
+// own, is the last thing done, so neither sets up a machine frame.
+//
+// Only the slow way can raise an error, so only it records the call as the running command (the
+// fast way goes on to the callee's first command, which it records).
+template <int32_t count>
+[[gnu::noinline]] Pc CallPlannedSlowlyThenGoOn(Pc at) {
+  Interpreter.command = at;
+  return ContinueAt(CallPlannedSlowly(at, SiteOf(at)));
+}
+
+template <int32_t count>
+[[gnu::always_inline]] inline Pc CallPlannedThenGoOn(Pc at) {
+  return CallPlannedQuickly(at, SiteOf(at), count, ContinueAt, CallPlannedSlowlyThenGoOn<count>);
+}
+
+template <int32_t count>
+Pc ThreadedCallPlannedWith(Pc at) {
+  return CallPlannedThenGoOn<count>(at);
+}
+
+// A command that only computes (an argument worked out into a temporary), then the call, as
+// FusedPair runs them (the call records itself as the running command on its slow way only).
+template <CommandHandler first, int32_t count>
+Pc ComputationThenCall(Pc at) {
+  static_assert(kOnlyComputes<first>);
+  const Pc call = first(at);
+  if (!TakeCommands(1)) return call;
+  return CallPlannedThenGoOn<count>(call);
+}
+
+// Two such commands, then the call (a = fib(n - 1) : b = fib(n - 2)), as FusedThree runs them.
+template <CommandHandler first, CommandHandler second, int32_t count>
+Pc TwoComputationsThenCall(Pc at) {
+  static_assert(kOnlyComputes<first> && kOnlyComputes<second>);
+  if (TakeCommands(2)) [[likely]]
+    return CallPlannedThenGoOn<count>(second(first(at)));
+  const Pc next = first(at);
+  if (!StartSecondHalf(next)) return next;
+  return ComputationThenCall<second, count>(next);
 }
 
 // Plans a verified call whose arguments need no conversion.
@@ -306,6 +387,8 @@ CommandHandler PlanCall(DecodedWord* at) {
   site.returnWord = first + 3 + count;
   site.learnedScope = -1;
   site.flatScope = -1;
+  site.wideScope = -1;
+  site.flat = nullptr;
   CallSite* plan = NewDecodedPlan<CallSite>();
   *plan = site;
   at[1].plan = plan;
@@ -356,11 +439,13 @@ Pc CmdEndfunctionL(Pc at) {
 // 32 bits are stored as they are. Anything else (GOSUB frames above the call, no call, a result
 // of another kind) takes CmdEndfunctionL. The value's kind was read at load.
 //
-// The return from a call that saved the general way, and every return that is no plain number
-// into a result of its kind, are kept in one out-of-line function, so the return from a flat call
-// calls nothing and sets up no machine frame.
+// Only the return from a call that saved along a short flat list (into its own frame) runs
+// inline; the returns from the other calls, and every return that is no plain number into a
+// result of its kind, are kept in one out-of-line function, so the fast return calls nothing and
+// sets up no machine frame.
 template <CellKind kind>
 [[gnu::noinline]] Pc ReturnNumberSlowly(Pc at) {
+  if (ProgramReturnStack.FlatCallOnTop(kind)) return ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i);
   const ReturnFrame* top = ProgramReturnStack.Top();
   if (top == nullptr || top->kind != FrameKind::Call || top->resultCell == nullptr ||
       top->resultKind != kind) {
@@ -373,11 +458,22 @@ template <CellKind kind>
   return DecodedAt(frame.returnWord);
 }
 
+// `then` of the return from a short flat call of `kind` on top, or `otherwise` of the command
+// when the top frame is none.
+template <CellKind kind, typename Then, typename Otherwise>
+[[gnu::always_inline]] inline Pc ReturnNumberQuickly(Pc at, Then then, Otherwise otherwise) {
+  const FrameKind top = ProgramReturnStack.TopKind();
+  if (top == ShortFlatFrameKind(kind, false)) [[likely]]
+    return then(ProgramReturnStack.ReturnFromShortFlatCall<false>(at[1].cell->i));
+  if (top == ShortFlatFrameKind(kind, true))
+    return then(ProgramReturnStack.ReturnFromShortFlatCall<true>(at[1].cell->i));
+  return otherwise(at);
+}
+
 template <CellKind kind>
 [[gnu::always_inline]] inline Pc CmdReturnNumber(Pc at) {
-  if (!ProgramReturnStack.FlatCallOnTop(kind)) [[unlikely]]
-    return ReturnNumberSlowly<kind>(at);
-  return ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i);
+  return ReturnNumberQuickly<kind>(
+      at, [](Pc next) { return next; }, ReturnNumberSlowly<kind>);
 }
 
 // The threaded form of CmdReturnNumber. The slow way is a tail call of its own threaded form, so
@@ -389,9 +485,7 @@ template <CellKind kind>
 
 template <CellKind kind>
 Pc ThreadedReturnNumber(Pc at) {
-  if (!ProgramReturnStack.FlatCallOnTop(kind)) [[unlikely]]
-    return ReturnNumberSlowlyThreaded<kind>(at);
-  return ContinueAt(ProgramReturnStack.ReturnFromFlatCall(at[1].cell->i));
+  return ReturnNumberQuickly<kind>(at, ContinueAt, ReturnNumberSlowlyThreaded<kind>);
 }
 
 // ENDFUNCTION and EXITFUNCTION with a text: [value].
@@ -433,9 +527,9 @@ constexpr CommandVariant kControlFlowVariants[] = {{CmdFunction, PlanCall},
 // assignment (a = fib(n - 1) : b = fib(n - 2)).
 constexpr CommandFusion kControlFlowFusions[] = {
     {CmdNext, CmdFor, FusedPair<CmdNext, CmdFor>, FusedSecond::AtJumpTarget},
-    Fusion<OpAddLLL, CmdCallPlannedWith<1>>(),
-    Fusion<OpSubLLL, CmdCallPlannedWith<1>>(),
-    FusionOfThree<OpAssignLL, OpSubLLL, CmdCallPlannedWith<1>>(),
+    {OpAddLLL, CmdCallPlannedWith<1>, ComputationThenCall<OpAddLLL, 1>},
+    {OpSubLLL, CmdCallPlannedWith<1>, ComputationThenCall<OpSubLLL, 1>},
+    {OpAssignLL, ComputationThenCall<OpSubLLL, 1>, TwoComputationsThenCall<OpAssignLL, OpSubLLL, 1>},
 };
 
 constexpr OperandLayout kThenJump = OperandLayout::SignatureThenJump;
@@ -467,21 +561,17 @@ constexpr CommandRegistration kControlFlowCommands[] = {
     {kCmdEnd, CmdEnd, OperandLayout::EndsProgram},
 };
 
-struct ChosenHandler {
-  CommandHandler handler;
-};
-constexpr ChosenHandler kChosenCallHandlers[] = {{CmdCallPlannedWith<0>},
-                                                 {CmdCallPlannedWith<1>},
-                                                 {CmdCallPlannedWith<2>},
-                                                 {CmdCallPlannedWith<3>},
-                                                 {CmdCallPlanned}};
-// The number returns have threaded forms of their own (ThreadedReturnNumber).
-constexpr std::array<CommandThreading, 2> kNumberReturnThreading = {
-    {{CmdReturnNumber<CellKind::Integer>, ThreadedReturnNumber<CellKind::Integer>},
+// The planned calls and the number returns have threaded forms of their own.
+constexpr std::array<CommandThreading, 7> kCallAndReturnThreading = {
+    {{CmdCallPlannedWith<0>, ThreadedCallPlannedWith<0>},
+     {CmdCallPlannedWith<1>, ThreadedCallPlannedWith<1>},
+     {CmdCallPlannedWith<2>, ThreadedCallPlannedWith<2>},
+     {CmdCallPlannedWith<3>, ThreadedCallPlannedWith<3>},
+     {CmdCallPlanned, Threaded<CmdCallPlanned>},
+     {CmdReturnNumber<CellKind::Integer>, ThreadedReturnNumber<CellKind::Integer>},
      {CmdReturnNumber<CellKind::Float>, ThreadedReturnNumber<CellKind::Float>}}};
 constexpr auto kControlFlowThreading =
-    JoinedForms(JoinedForms(ThreadedForms<kControlFlowCommands>(), ThreadedForms<kChosenCallHandlers>()),
-                kNumberReturnThreading);
+    JoinedForms(ThreadedForms<kControlFlowCommands>(), kCallAndReturnThreading);
 
 }  // namespace
 

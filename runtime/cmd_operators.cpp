@@ -91,6 +91,27 @@ Pc OpDivFLF(Pc at) { return FloatDivision<Num::L, Num::F>(at); }
 Pc OpDivFFL(Pc at) { return FloatDivision<Num::F, Num::L>(at); }
 Pc OpDivFFF(Pc at) { return FloatDivision<Num::F, Num::F>(at); }
 
+// A float division into a temporary, then the assignment of that temporary. With a divisor the
+// division can use, neither command can raise anything, so both are counted at once, as a pair
+// of commands that only compute (FusedPair); any other divisor takes the pair one by one.
+// (The way one by one is a function of its own, so the fast way sets up no machine frame.)
+template <CommandHandler division>
+[[gnu::noinline]] Pc FloatDivisionThenAssignmentOneByOne(Pc at) {
+  return FusedPair<division, OpAssignLL>(at);
+}
+
+template <CommandHandler division, Num left, Num right>
+Pc FloatDivisionThenAssignment(Pc at) {
+  const auto [result, a, b] = OperandCells<3>(at);
+  double divisor = ValueOf<right>(*b);
+  if constexpr (right == Num::L) divisor = NearestSingle(divisor);
+  if (std::fabs(divisor) > 0.0 && TakeCommands(2)) [[likely]] {
+    result->f = NearestSingle(ValueOf<left>(*a) / divisor);
+    return RunCounted(OpAssignLL(at + 4));
+  }
+  return FloatDivisionThenAssignmentOneByOne<division>(at);
+}
+
 // ---- Power ----
 
 // The integer form truncates the double result; out of range gives -2147483648.
@@ -162,6 +183,41 @@ Pc OpLessEqualLLL(Pc at) { return Compare<Num::L, Num::L>(at, std::less_equal<>(
 Pc OpLessEqualLFF(Pc at) { return Compare<Num::F, Num::F>(at, std::less_equal<>()); }
 Pc OpLessEqualLLF(Pc at) { return Compare<Num::L, Num::F>(at, std::less_equal<>()); }
 Pc OpLessEqualLFL(Pc at) { return Compare<Num::F, Num::L>(at, std::less_equal<>()); }
+
+// ---- A comparison and the test of its result ----
+
+// Where the IF, WHILE or UNTIL right after a comparison tests the cell the comparison wrote (as
+// the compiler emits them), the pair branches on the comparison itself: the result is stored
+// as before, but not read back.
+bool TestsTheComparison(const DecodedWord* at) { return at[5].cell == at[1].cell; }
+
+template <Num left, Num right, typename Comparison>
+[[gnu::always_inline]] inline Pc CompareAndBranch(Pc at) {
+  const auto [result, a, b] = OperandCells<3>(at);
+  const bool holds = Comparison()(ValueOf<left>(*a), ValueOf<right>(*b));
+  result->i = holds ? 1 : 0;
+  return holds ? at + 7 : at[6].target;
+}
+
+// The pair, counted as FusedPair counts two commands that only compute.
+template <Num left, Num right, typename Comparison>
+[[gnu::flatten]] Pc CompareThenBranch(Pc at) {
+  if (TakeCommands(2)) [[likely]]
+    return RunCounted(CompareAndBranch<left, right, Comparison>(at));
+  const Pc next = Compare<left, right>(at, Comparison());
+  if (!StartSecondHalf(next)) return next;
+  return ContinueAt(CmdIf(next));
+}
+
+// An assignment, then such a pair (r = n : IF n > 1): three commands counted at once.
+template <typename Comparison>
+[[gnu::flatten]] Pc AssignmentThenCompareThenBranch(Pc at) {
+  if (TakeCommands(3)) [[likely]]
+    return RunCounted(CompareAndBranch<Num::L, Num::L, Comparison>(OpAssignLL(at)));
+  const Pc next = OpAssignLL(at);
+  if (!StartSecondHalf(next)) return next;
+  return CompareThenBranch<Num::L, Num::L, Comparison>(next);
+}
 
 // AND and OR are bitwise: with comparison results (1 or 0) they act as logical operators.
 constexpr int32_t BitwiseAnd(int32_t a, int32_t b) { return a & b; }
@@ -374,7 +430,63 @@ constexpr CommandRegistration kOperatorCommands[] = {
 // pair is an addition and its assignment or an integer test (r = n : IF n > 1, a = t : r = a + b):
 // a plain assignment's single jump would go to whatever statement follows each assignment.
 
+// A comparison and the test of its result, where the test reads the comparison's cell; then the
+// same after an assignment, for integers.
+template <CommandHandler plain, Num left, Num right, typename Comparison>
+constexpr CommandFusion TestedComparison() {
+  return {plain, CmdIf, CompareThenBranch<left, right, Comparison>, FusedSecond::FollowsOperands,
+          TestsTheComparison};
+}
+template <typename Comparison>
+constexpr CommandFusion AssignmentThenTestedComparison() {
+  return {OpAssignLL, CompareThenBranch<Num::L, Num::L, Comparison>,
+          AssignmentThenCompareThenBranch<Comparison>};
+}
+// An integer operation, then an assignment fused with a tested comparison.
+template <CommandHandler plain, int32_t (*operation)(int32_t, int32_t), typename Comparison>
+constexpr CommandFusion ArithmeticBeforeTestedComparison() {
+  return {plain, AssignmentThenCompareThenBranch<Comparison>,
+          ArithmeticThenAssignmentThenCompareThenBranch<operation, Comparison>};
+}
+
 constexpr CommandFusion kOperatorFusions[] = {
+    // Before the pairs of the same handlers that fit everywhere (FindCommandFusion).
+    TestedComparison<OpEqualLLL, Num::L, Num::L, std::equal_to<>>(),
+    TestedComparison<OpNotEqualLLL, Num::L, Num::L, std::not_equal_to<>>(),
+    TestedComparison<OpGreaterLLL, Num::L, Num::L, std::greater<>>(),
+    TestedComparison<OpGreaterEqualLLL, Num::L, Num::L, std::greater_equal<>>(),
+    TestedComparison<OpLessLLL, Num::L, Num::L, std::less<>>(),
+    TestedComparison<OpLessEqualLLL, Num::L, Num::L, std::less_equal<>>(),
+    TestedComparison<OpEqualLFF, Num::F, Num::F, std::equal_to<>>(),
+    TestedComparison<OpNotEqualLFF, Num::F, Num::F, std::not_equal_to<>>(),
+    TestedComparison<OpGreaterLFF, Num::F, Num::F, std::greater<>>(),
+    TestedComparison<OpGreaterEqualLFF, Num::F, Num::F, std::greater_equal<>>(),
+    TestedComparison<OpLessLFF, Num::F, Num::F, std::less<>>(),
+    TestedComparison<OpLessEqualLFF, Num::F, Num::F, std::less_equal<>>(),
+    AssignmentThenTestedComparison<std::equal_to<>>(),
+    AssignmentThenTestedComparison<std::not_equal_to<>>(),
+    AssignmentThenTestedComparison<std::greater<>>(),
+    AssignmentThenTestedComparison<std::greater_equal<>>(),
+    AssignmentThenTestedComparison<std::less<>>(),
+    AssignmentThenTestedComparison<std::less_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::not_equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::greater<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::greater_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::less<>>(),
+    ArithmeticBeforeTestedComparison<OpAddLLL, WrapAdd, std::less_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::not_equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::greater<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::greater_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::less<>>(),
+    ArithmeticBeforeTestedComparison<OpSubLLL, WrapSubtract, std::less_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::not_equal_to<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::greater<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::greater_equal<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::less<>>(),
+    ArithmeticBeforeTestedComparison<OpMulLLL, WrapMultiply, std::less_equal<>>(),
     {OpAssignLL, OpAddThenAssign, AssignmentThenArithmeticThenAssignment<WrapAdd>},
     FusionOfThree<OpAssignLL, OpGreaterLLL, CmdIf>(),
     {OpAddLLL, OpAssignLL, OpAddThenAssign},
@@ -392,12 +504,12 @@ constexpr CommandFusion kOperatorFusions[] = {
     Fusion<OpMulFLF, OpAssignLL>(),
     Fusion<OpMulFFL, OpAssignLL>(),
     Fusion<OpMulFFF, OpAssignLL>(),
-    Fusion<OpDivFLF, OpAssignLL>(),
+    {OpDivFLF, OpAssignLL, FloatDivisionThenAssignment<OpDivFLF, Num::L, Num::F>},
     // A product added to or taken from a value, then assigned (acc# = acc# + a# * b#).
     FusionOfThree<OpMulFFF, OpAddFFF, OpAssignLL>(),
     FusionOfThree<OpMulFFF, OpSubFFF, OpAssignLL>(),
-    Fusion<OpDivFFL, OpAssignLL>(),
-    Fusion<OpDivFFF, OpAssignLL>(),
+    {OpDivFFL, OpAssignLL, FloatDivisionThenAssignment<OpDivFFL, Num::F, Num::L>},
+    {OpDivFFF, OpAssignLL, FloatDivisionThenAssignment<OpDivFFF, Num::F, Num::F>},
     Fusion<OpEqualLLL, CmdIf>(),
     Fusion<OpEqualLFF, CmdIf>(),
     Fusion<OpEqualLLF, CmdIf>(),

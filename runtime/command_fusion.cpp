@@ -1,6 +1,7 @@
 // The registered command pairs, variants and threaded forms.
 #include "runtime/command_fusion.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -27,15 +28,19 @@ std::unordered_map<CommandHandler, CommandHandler>& ThreadedForms() {
 
 void RegisterCommandFusions(std::span<const CommandFusion> fusions) {
   for (const CommandFusion& fusion : fusions) {
-    if (FindCommandFusion(fusion.first, fusion.second) == nullptr) Fusions().push_back(fusion);
+    const bool known = std::any_of(Fusions().begin(), Fusions().end(), [&](const CommandFusion& other) {
+      return other.first == fusion.first && other.second == fusion.second && other.fits == fusion.fits;
+    });
+    if (!known) Fusions().push_back(fusion);
   }
 }
 
 void ClearCommandFusions() { Fusions().clear(); }
 
-const CommandFusion* FindCommandFusion(CommandHandler first, CommandHandler second) {
+const CommandFusion* FindCommandFusion(CommandHandler first, CommandHandler second, const DecodedWord* at) {
   for (const CommandFusion& fusion : Fusions()) {
-    if (fusion.first == first && fusion.second == second) return &fusion;
+    if (fusion.first != first || fusion.second != second) continue;
+    if (fusion.fits == nullptr || (at != nullptr && fusion.fits(at))) return &fusion;
   }
   return nullptr;
 }

@@ -40,6 +40,10 @@ struct CommandFusion {
   CommandHandler second;
   CommandHandler fused;
   FusedSecond where = FusedSecond::FollowsOperands;
+  // When set, the pair is fused only where this holds of the first command's decoded word (its
+  // operands, and the words after it, decoded): a pair of the same two handlers registered
+  // without it, later, fuses them elsewhere.
+  bool (*fits)(const DecodedWord* at) = nullptr;
 };
 
 // Adds a family's pairs. Pairs are matched by their handlers, so a command whose handler was
@@ -49,8 +53,10 @@ void RegisterCommandFusions(std::span<const CommandFusion> fusions);
 // Forgets every pair (InstallSubsystems, before it registers the installed families).
 void ClearCommandFusions();
 
-// The fusion of the pair, or nullptr.
-const CommandFusion* FindCommandFusion(CommandHandler first, CommandHandler second);
+// The first registered fusion of the pair that fits the first command at `at` (nullptr: only a
+// fusion that fits everywhere), or nullptr.
+const CommandFusion* FindCommandFusion(CommandHandler first, CommandHandler second,
+                                       const DecodedWord* at = nullptr);
 
 // Takes `commands` more commands off the countdown when the dispatch would run that many more
 // one after the other right now (no stop was requested and no slice check falls before the last

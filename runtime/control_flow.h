@@ -54,7 +54,26 @@ constexpr int32_t TemporaryWindowOf(int32_t scope) {
 // function n. The runtime command line compiles a typed line in this scope.
 extern int16_t RunningScope;
 
-enum class FrameKind : uint8_t { Gosub, Call };
+// A call frame that saved along a short flat list keeps the saved values in itself and says by
+// its kind what its result takes and how many values it saved (two, or four: a wide one), so a
+// number return recognises it by one byte.
+enum class FrameKind : uint8_t {
+  Gosub,
+  Call,
+  FlatIntegerCall,
+  FlatFloatCall,
+  WideFlatIntegerCall,
+  WideFlatFloatCall
+};
+
+constexpr bool IsCallFrame(FrameKind kind) { return kind != FrameKind::Gosub; }
+constexpr bool IsShortFlatFrame(FrameKind kind) { return kind >= FrameKind::FlatIntegerCall; }
+constexpr bool IsWideFlatFrame(FrameKind kind) { return kind >= FrameKind::WideFlatIntegerCall; }
+// The kind of a short flat frame whose call takes a result of `result` (a number).
+constexpr FrameKind ShortFlatFrameKind(CellKind result, bool wide) {
+  if (result == CellKind::Float) return wide ? FrameKind::WideFlatFloatCall : FrameKind::FlatFloatCall;
+  return wide ? FrameKind::WideFlatIntegerCall : FrameKind::FlatIntegerCall;
+}
 
 // How many temporaries of each type (integer, float, string) from the start of a window the
 // program uses: a call saves only those.
@@ -68,10 +87,26 @@ struct TemporaryUsage {
 // numeric variables, each cell as its 32 bits. The call's result cell is never listed: the return
 // writes it. The list for a call site and the scope it is called from is made once (FlatSaveListFor) and
 // lives while any call frame may still point at it.
+//
+// A list of at most kShortFlatList cells is short: its call keeps the saved values in its own
+// frame, which holds nothing else but the list, and the list holds the rest of what the return
+// needs (where it goes on, the result cell, the caller's scope). Its cells are also kept inline,
+// padded to two or four entries with the result cell, which the return writes last anyway: the
+// call and the return copy two or four cells without a loop.
+inline constexpr uint32_t kShortFlatList = 4;
+
 struct FlatSaveList {
   uint32_t temporaries = 0;  // cells [0, temporaries) are the callee's temporaries
   uint32_t count = 0;
   const int32_t* cells = nullptr;
+  // What the call's return needs, for a short list's frame.
+  FrameKind shortFrameKind = FrameKind::Call;  // Call: the list is not short
+  CellKind resultKind = CellKind::Integer;
+  int16_t callerScope = 0;
+  int32_t returnWord = 0;
+  Pc returnAt = nullptr;  // returnWord's DecodedWord in the decoded form in use
+  ValueCell* resultCell = nullptr;
+  std::array<int32_t, kShortFlatList> shortCells{};  // cells, then the result cell's index
 };
 
 struct ReturnFrame {
@@ -90,6 +125,8 @@ struct ReturnFrame {
   // along a flat list, and only one with a result cell: a frame with a list is a call frame
   // with a result cell.
   const FlatSaveList* flat;
+  // A short flat frame: the values it saved along its list (it sets only kind, flat and these).
+  std::array<int32_t, kShortFlatList> saved;
 };
 
 // What a call saves, per scope, worked out from the program image once for every piece the image
@@ -128,7 +165,11 @@ extern CallSavePlans CallSavePlansInUse;
 // general way (texts to save). Of the callee's temporaries it lists only those the caller can
 // read after the return before writing them.
 const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, int32_t returnWord,
-                                    const ValueCell* resultCell);
+                                    ValueCell* resultCell);
+
+// Points every flat list made so far at the decoded form in use (the image's words were decoded
+// again: a frame may still hold a list of an earlier form).
+void RepointFlatSaveLists();
 
 // The plans for the current program image, built when it changed.
 [[gnu::always_inline]] inline const CallSavePlans& CurrentCallSavePlans() {
@@ -183,7 +224,24 @@ class ReturnStack {
   int32_t Depth() const { return static_cast<int32_t>(frames_.Size()); }
   bool Full() const { return Depth() >= kMaxReturnFrames; }
   bool HasCallFrame() const { return frames_.Size() > gosubFrames_; }
+  // The top frame. Of a short flat frame only the kind, the list and the saved values are set
+  // (PopCall fills in the rest from its list).
   const ReturnFrame* Top() const { return frames_.Size() == 0 ? nullptr : &frames_.Back(); }
+  // The top frame's kind (Gosub when the stack is empty).
+  FrameKind TopKind() const { return frames_.TopOrBottom().kind; }
+
+  // A call along a short list (one whose shortFrameKind is a short flat frame's, wide or not):
+  // the caller checked that no array is dimensioned and that the frames have room
+  // (HasRoomForShortFlatCall, false on a full stack, or ReserveShortFlatCall after checking
+  // Full). It saves the listed cells of `cells` into the frame itself.
+  bool HasRoomForShortFlatCall() const { return frames_.HasRoom(); }
+  void ReserveShortFlatCall() { frames_.Reserve(); }
+  template <bool wide>
+  [[gnu::always_inline]] inline void PushShortFlatCall(const FlatSaveList& list, const ValueCell* cells);
+  // Returns from the short flat call on top (of the width given): puts back what it saved,
+  // stores `bits` into its result cell and returns where the caller goes on.
+  template <bool wide>
+  [[gnu::always_inline]] inline Pc ReturnFromShortFlatCall(int32_t bits);
 
   void PushGosub(int32_t returnWord);
   // Pushes a call frame, saving the caller's variables of `callerScope` (none for the main
@@ -198,10 +256,10 @@ class ReturnStack {
   [[gnu::always_inline]] inline void PushFlatCall(const ReturnFrame& prepared);
   // False on a full stack too: the frames never have room past kMaxReturnFrames.
   bool HasRoomForFlatCall(const FlatSaveList& list) const {
-    return frames_.HasRoom(1) && flatValues_.HasRoom(list.count);
+    return frames_.HasRoom() && flatValues_.HasRoom(list.count);
   }
   void ReserveFlatCall(const FlatSaveList& list) {
-    frames_.Reserve(1);
+    frames_.Reserve();
     flatValues_.Reserve(list.count);
   }
   // Returns from the call on top, which saved along a flat list, putting back what it saved and
@@ -211,7 +269,8 @@ class ReturnStack {
   [[gnu::always_inline]] inline Pc ReturnFromFlatCall(int32_t bits);
   // Whether the top frame is a call that saved along a flat list and takes a result of `kind`.
   bool FlatCallOnTop(CellKind kind) const {
-    return frames_.Size() != 0 && frames_.Back().flat != nullptr && frames_.Back().resultKind == kind;
+    const ReturnFrame& top = frames_.TopOrBottom();
+    return top.kind == FrameKind::Call && top.flat != nullptr && top.resultKind == kind;
   }
   // Pops the top frame, which must be a GOSUB frame; returns its return word.
   int32_t PopGosub();
@@ -236,16 +295,44 @@ class ReturnStack {
     int32_t cell;
     char* text;  // owned
   };
-  // The frames, on a stack that keeps its storage (no allocation per call once it is deep).
-  class Frames : public SaveStack<ReturnFrame, kMaxReturnFrames> {
+  // The frames, on a stack that keeps its storage (no allocation per call once it is deep) and
+  // never holds room for more than kMaxReturnFrames frames. It is reached through a pointer to
+  // its top frame; below the first frame lies a bottom entry, a GOSUB frame that is never popped,
+  // so the top can be read without looking at the size first (an empty stack's top is no call).
+  class Frames {
    public:
-    ReturnFrame& Back() { return (*this)[Size() - 1]; }
-    const ReturnFrame& Back() const { return (*this)[Size() - 1]; }
-    void Push(const ReturnFrame& frame) {
-      *Room(1) = frame;
-      Commit(1);
+    Frames() = default;
+    Frames(const Frames&) = delete;  // its pointers point into itself
+    Frames& operator=(const Frames&) = delete;
+    uint32_t Size() const { return static_cast<uint32_t>(top_ - bottom_); }
+    ReturnFrame& Back() { return *top_; }
+    const ReturnFrame& Back() const { return *top_; }
+    // The top frame, or the bottom entry when the stack is empty.
+    const ReturnFrame& TopOrBottom() const { return *top_; }
+    ReturnFrame& operator[](uint32_t index) { return bottom_[index + 1]; }
+    const ReturnFrame& operator[](uint32_t index) const { return bottom_[index + 1]; }
+    bool HasRoom() const { return top_ != last_; }
+    void Reserve() {
+      if (!HasRoom()) Grow();
     }
-    void Pop() { Truncate(Size() - 1); }
+    // Where the next frame goes when HasRoom(); Commit makes it the top.
+    ReturnFrame* Above() { return top_ + 1; }
+    void Commit() { ++top_; }
+    void Push(const ReturnFrame& frame) {
+      Reserve();
+      *++top_ = frame;
+    }
+    void Pop() { --top_; }
+    void Clear() { top_ = bottom_; }
+
+   private:
+    [[gnu::noinline]] void Grow();
+    std::vector<ReturnFrame> storage_;  // the bottom entry, then the frames
+    // Before the first frame is pushed, all three point at emptyBottom_ (no room).
+    ReturnFrame emptyBottom_{};
+    ReturnFrame* bottom_ = &emptyBottom_;
+    ReturnFrame* top_ = &emptyBottom_;
+    ReturnFrame* last_ = &emptyBottom_;  // the last slot the storage has room for
   };
 
   inline void SaveScopeVariables(const ValueCell* cells, const CallSavePlans& plans,
@@ -255,6 +342,10 @@ class ReturnStack {
   inline void RestoreTemporaries(const ReturnFrame& frame);
   [[gnu::noinline]] void RestoreScopeTexts(const ReturnFrame& frame);
   inline void RestoreFlat(const ReturnFrame& frame, uint32_t from, uint32_t to);
+  // The values a flat frame saved: in the frame for a short list, else on flatValues_.
+  const int32_t* FlatValuesOf(const ReturnFrame& frame) {
+    return IsShortFlatFrame(frame.kind) ? frame.saved.data() : flatValues_.From(frame.savedNumbersBegin);
+  }
 
   Frames frames_;
   SaveStack<SavedNumber> savedNumbers_;  // variables saved by every call frame, in frame order
@@ -308,7 +399,8 @@ inline void ReturnStack::PushCall(int32_t returnWord, ValueCell* resultCell, Cel
                                   int16_t callerScope, int32_t calleeScope) {
   const CallSavePlans& plans = CurrentCallSavePlans();
   const ScopeSavePlan& callee = plans.Of(calleeScope);
-  ReturnFrame& frame = *frames_.Room(1);
+  frames_.Reserve();
+  ReturnFrame& frame = *frames_.Above();
   frame = {FrameKind::Call,
            resultKind,
            callee.temporaries,
@@ -319,8 +411,9 @@ inline void ReturnStack::PushCall(int32_t returnWord, ValueCell* resultCell, Cel
            savedTexts_.Size(),
            savedTemps_.Size(),
            resultCell,
-           nullptr};
-  frames_.Commit(1);
+           nullptr,
+           {}};
+  frames_.Commit();
   ValueCell* cells = ProgramImage.dataBlock;
   if (cells == nullptr) [[unlikely]]
     return;
@@ -408,12 +501,20 @@ inline void ReturnStack::RestoreTemporaries(const ReturnFrame& frame) {
 }
 
 inline const ReturnFrame& ReturnStack::PopCall() {
-  while (frames_.Back().kind != FrameKind::Call) {
+  while (!IsCallFrame(frames_.Back().kind)) {
     frames_.Pop();
     --gosubFrames_;
   }
-  const ReturnFrame& frame = frames_.Back();
+  ReturnFrame& frame = frames_.Back();
   frames_.Pop();
+  if (IsShortFlatFrame(frame.kind)) {
+    // Its list holds what the frame left out; the popped frame is readable until the next push.
+    const FlatSaveList& list = *frame.flat;
+    frame.resultKind = list.resultKind;
+    frame.savedScope = list.callerScope;
+    frame.returnWord = list.returnWord;
+    frame.resultCell = list.resultCell;
+  }
   if (frame.flat != nullptr) {
     RestoreFlat(frame, 0, frame.flat->temporaries);
   } else {
@@ -428,8 +529,7 @@ inline void ReturnStack::RestoreFlat(const ReturnFrame& frame, uint32_t from, ui
   ValueCell* cells = ProgramImage.dataBlock;
   if (cells == nullptr) [[unlikely]]
     return;
-  ScatterCellBits(cells, frame.flat->cells + from, to - from,
-                  flatValues_.From(frame.savedNumbersBegin) + from);
+  ScatterCellBits(cells, frame.flat->cells + from, to - from, FlatValuesOf(frame) + from);
 }
 
 inline void ReturnStack::PushFlatCall(const ReturnFrame& prepared) {
@@ -441,7 +541,7 @@ inline void ReturnStack::PushFlatCall(const ReturnFrame& prepared) {
   ReturnFrame& frame = *frames_.Above();
   frame = prepared;
   frame.savedNumbersBegin = begin;
-  frames_.Commit(1);
+  frames_.Commit();
   GatherCellBits(Interpreter.cells, listed, count, flatValues_.Above());
   flatValues_.Commit(count);
 }
@@ -469,10 +569,48 @@ inline Pc ReturnStack::ReturnFromFlatCall(int32_t bits) {
   return next;
 }
 
+// Two cells are copied, or four for a wide list: a short list is padded with the result cell,
+// which the return writes after them (saved, it is only read; put back, it is overwritten by the
+// result).
+template <bool wide>
+inline void ReturnStack::PushShortFlatCall(const FlatSaveList& list, const ValueCell* cells) {
+  // One value at a time, each read just before its store: few values live at once keep the
+  // call in the caller-saved registers (no machine frame), for a few reads of the list again.
+  ReturnFrame& frame = *frames_.Above();
+  frame.kind = list.shortFrameKind;
+  frame.flat = &list;
+  frame.saved[0] = cells[list.shortCells[0]].i;
+  frame.saved[1] = cells[list.shortCells[1]].i;
+  if constexpr (wide) {
+    frame.saved[2] = cells[list.shortCells[2]].i;
+    frame.saved[3] = cells[list.shortCells[3]].i;
+  }
+  frames_.Commit();
+}
+
+template <bool wide>
+inline Pc ReturnStack::ReturnFromShortFlatCall(int32_t bits) {
+  // One value at a time, as in the push; the popped frame stays readable (nothing is pushed
+  // before the return ends).
+  const ReturnFrame& frame = frames_.Back();
+  const FlatSaveList& list = *frame.flat;
+  ValueCell* const cells = Interpreter.cells;
+  frames_.Pop();
+  cells[list.shortCells[0]].i = frame.saved[0];
+  cells[list.shortCells[1]].i = frame.saved[1];
+  if constexpr (wide) {
+    cells[list.shortCells[2]].i = frame.saved[2];
+    cells[list.shortCells[3]].i = frame.saved[3];
+  }
+  list.resultCell->i = bits;
+  RunningScope = list.callerScope;
+  return list.returnAt;
+}
+
 inline void ReturnStack::RestoreFunctionLocals(const ReturnFrame& frame) {
   if (frame.flat != nullptr) {
     RestoreFlat(frame, frame.flat->temporaries, frame.flat->count);
-    flatValues_.Truncate(frame.savedNumbersBegin);
+    if (!IsShortFlatFrame(frame.kind)) flatValues_.Truncate(frame.savedNumbersBegin);
     return;
   }
   ValueCell* cells = ProgramImage.dataBlock;

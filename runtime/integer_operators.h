@@ -73,6 +73,28 @@ template <int32_t (*operation)(int32_t, int32_t)>
   return IntegerArithmeticThenAssignment<operation>(next);
 }
 
+// A comparison of two integers into its result cell, then the IF, WHILE or UNTIL right after it
+// that tests that cell ([result][left][right], then [condition][target]): the branch is taken on
+// the comparison itself, the result stored as before but not read back.
+template <typename Comparison>
+[[gnu::always_inline]] inline Pc IntegerCompareAndBranch(Pc at) {
+  const auto [result, left, right] = OperandCells<3>(at);
+  const bool holds = Comparison()(left->i, right->i);
+  result->i = holds ? 1 : 0;
+  return holds ? at + 7 : at[6].target;
+}
+
+// An integer operation and the assignment of its result, then such a comparison and its test
+// (sum = sum + i : IF sum > k): four commands counted at once. When they cannot be, the operation
+// and its assignment run as their own pair, which goes on to the comparison as the dispatch
+// would (where the comparison's own fused pair runs).
+template <int32_t (*operation)(int32_t, int32_t), typename Comparison>
+Pc ArithmeticThenAssignmentThenCompareThenBranch(Pc at) {
+  if (TakeCommands(4)) [[likely]]
+    return RunCounted(IntegerCompareAndBranch<Comparison>(ArithmeticThenAssignment<operation>(at)));
+  return IntegerArithmeticThenAssignment<operation>(at);
+}
+
 inline constexpr CommandHandler OpAddThenAssign = IntegerArithmeticThenAssignment<WrapAdd>;
 inline constexpr CommandHandler OpSubThenAssign = IntegerArithmeticThenAssignment<WrapSubtract>;
 inline constexpr CommandHandler OpMulThenAssign = IntegerArithmeticThenAssignment<WrapMultiply>;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm {
 
@@ -30,10 +33,14 @@ constexpr int32_t TruncateToInt32(double value) {
 
 // The nearest single-precision value (the one rounding of every float result). Magnitudes past
 // the largest single round to it or, from halfway to the next power of two on, to an infinity,
-// as IEEE rounding does; they are handled here so no conversion is ever out of range. Every float
-// command stores through this, so a value in range, nearly every one, takes a single test (of its
-// magnitude: one comparison).
+// as IEEE rounding does. Every float command stores through this. With SSE2 the processor's own
+// conversion does exactly that for every value, with no test; elsewhere the magnitudes out of
+// range are handled apart, so no conversion of the language is ever out of range, and a value in
+// range, nearly every one, takes a single test.
 inline float NearestSingle(double value) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(value)));
+#else
   constexpr double kLargestSingle = std::numeric_limits<float>::max();
   constexpr double kOverflowBoundary = kLargestSingle + 0x1p103;  // halfway to 2^128
   if (std::fabs(value) <= kLargestSingle) [[likely]]
@@ -43,6 +50,7 @@ inline float NearestSingle(double value) {
   if (value > kLargestSingle) return std::numeric_limits<float>::max();
   if (value < -kLargestSingle) return -std::numeric_limits<float>::max();
   return static_cast<float>(value);
+#endif
 }
 
 }  // namespace qm

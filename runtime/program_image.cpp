@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/command_fusion.h"
+#include "runtime/control_flow.h"
 #include "runtime/diagnostics.h"
 #include "runtime/interpreter.h"
 #include "runtime/program_verifier.h"
@@ -60,6 +61,7 @@ void AttachInterpreter() {
   Interpreter.cells = ProgramImage.dataBlock;
   Interpreter.plainHandlers = none ? kNoProgramHandlers : ProgramImage.wordHandlers.data();
   Interpreter.decoded = none ? kNoProgramWords : ProgramImage.decoded.words.data();
+  RepointFlatSaveLists();
 }
 
 bool InRange(int32_t from, int32_t to, int32_t first, int32_t end) {
@@ -242,7 +244,7 @@ CommandHandler ChosenHandler(int32_t at, int32_t end, std::vector<DecodedWord>& 
     // Each command as decoded (a variant, a pair) first, then as it is.
     for (const CommandHandler first : {variant, own}) {
       for (const CommandHandler candidate : {decoded[static_cast<size_t>(second)].run, secondHandler}) {
-        const CommandFusion* fusion = FindCommandFusion(first, candidate);
+        const CommandFusion* fusion = FindCommandFusion(first, candidate, &decoded[static_cast<size_t>(at)]);
         if (fusion != nullptr && fusion->where == where) return fusion->fused;
       }
     }

@@ -212,7 +212,7 @@ std::vector<bool> CellsNeededAfter(int32_t returnWord, const ValueCell* resultCe
 }  // namespace
 
 const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, int32_t returnWord,
-                                    const ValueCell* resultCell) {
+                                    ValueCell* resultCell) {
   const CallSavePlans& plans = CurrentCallSavePlans();
   const ScopeSavePlan& caller = plans.Of(callerScope);
   const ScopeSavePlan& callee = plans.Of(calleeScope);
@@ -238,8 +238,23 @@ const FlatSaveList* FlatSaveListFor(int32_t callerScope, int32_t calleeScope, in
     if (temporaries == listed.size()) owned->list.temporaries = static_cast<uint32_t>(owned->cells.size());
     owned->list.count = static_cast<uint32_t>(owned->cells.size());
     owned->list.cells = owned->cells.data();
+    owned->list.resultKind = KindOfCell(resultCell);
+    owned->list.callerScope = static_cast<int16_t>(callerScope);
+    owned->list.returnWord = returnWord;
+    owned->list.returnAt = DecodedAt(returnWord);
+    owned->list.resultCell = resultCell;
+    if (owned->list.count <= kShortFlatList && owned->list.resultKind != CellKind::String) {
+      owned->list.shortFrameKind = ShortFlatFrameKind(owned->list.resultKind, owned->list.count > 2);
+      const int32_t resultIndex = static_cast<int32_t>(resultCell - Interpreter.cells);
+      owned->list.shortCells.fill(resultIndex);
+      std::copy(owned->cells.begin(), owned->cells.end(), owned->list.shortCells.begin());
+    }
   }
   return &owned->list;
+}
+
+void RepointFlatSaveLists() {
+  for (auto& [key, owned] : FlatLists()) owned->list.returnAt = DecodedAt(owned->list.returnWord);
 }
 
 void ForgetCallSavePlans() {
@@ -260,8 +275,23 @@ void ReturnStack::PushGosub(int32_t returnWord) {
                 savedTexts_.Size(),
                 savedTemps_.Size(),
                 nullptr,
-                nullptr});
+                nullptr,
+                {}});
   ++gosubFrames_;
+}
+
+// Doubles the room (64 frames first), up to kMaxReturnFrames frames, keeping the frames and the
+// bottom entry.
+void ReturnStack::Frames::Grow() {
+  const uint32_t size = Size();
+  const size_t room = storage_.empty() ? 0 : storage_.size() - 1;
+  const size_t wanted = std::min<size_t>(kMaxReturnFrames, std::max<size_t>(2 * room, 64));
+  if (wanted <= room) return;
+  storage_.resize(wanted + 1);
+  storage_[0] = emptyBottom_;
+  bottom_ = storage_.data();
+  top_ = bottom_ + size;
+  last_ = bottom_ + wanted;
 }
 
 int32_t ReturnStack::PopGosub() {
@@ -306,7 +336,7 @@ void ReturnStack::RestoreScopeTexts(const ReturnFrame& frame) {
 
 void ReturnStack::Unwind() {
   while (frames_.Size() != 0) {
-    if (frames_.Back().kind == FrameKind::Gosub) {
+    if (!IsCallFrame(frames_.Back().kind)) {
       PopGosub();
       continue;
     }
@@ -326,7 +356,7 @@ void ReturnStack::Clear() {
   savedTexts_.Truncate(0);
   savedTemps_.Truncate(0);
   flatValues_.Truncate(0);
-  frames_.Truncate(0);
+  frames_.Clear();
   gosubFrames_ = 0;
 }
 

@@ -121,6 +121,29 @@ TEST_F(CliTest, ALineTypedInsideAStoppedFunctionReadsAndChangesItsLocals) {
   EXPECT_EQ(Printed(), (std::vector<std::string>{"30", "100", "7"}));
 }
 
+// A break at the bottom of a recursion: a typed line calls the function again from the stopped
+// level, another changes that level's local, and ESC finishes the recursion, each level with
+// what it kept across its call.
+TEST_F(CliTest, ALineTypedIntoAStoppedRecursionCallsItAgainAndTheRecursionFinishes) {
+  const char* program =
+      "r = sum(4, 1)\n"
+      "print r\n"
+      "end\n"
+      "function sum(n, stop)\n"
+      "  t = 0\n"
+      "  if n > 0\n"
+      "    t = sum(n - 1, stop)\n"
+      "  else\n"
+      "    if stop = 1 then break\n"
+      "  endif\n"
+      "  t = t + n\n"
+      "endfunction t\n";
+  Run(program, {WhenIdle([] { Type("print sum(3, 0)\r"); }), WhenIdle([] { Type("t = 100\r"); }),
+                WhenIdle([] { Press(kVkEscape); }), WhenRunning(nullptr)});
+  // 100 at the stopped level, then 1, 2, 3 and 4 added on the way out.
+  EXPECT_EQ(Printed(), (std::vector<std::string>{"6", "110"}));
+}
+
 TEST_F(CliTest, UpAndDownRecallTheRowsAboveTheEditRow) {
   std::vector<std::string> recalled;
   auto note = [&] { recalled.push_back(State().editLine); };

@@ -175,6 +175,84 @@ const FusionCase kCases[] = {
        return std::vector<int32_t>{acc, B::FloatTemp(0)};
      },
      3},
+    {"TrueFloatComparisonThenIfGoesOn",
+     [](B& b) {
+       const int32_t x = b.IntVariable();
+       b.Command(kOpGreaterEqualLFF, {B::IntTemp(0), b.FloatLiteral(2.5f), b.FloatLiteral(2.5f)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, B::IntTemp(0)};
+     }},
+    // The test reads another cell than the comparison wrote: it tests that cell.
+    {"AnIfOnAnotherCellTestsThatCell",
+     [](B& b) {
+       const int32_t x = b.IntVariable();
+       b.Command(kOpLessLLL, {B::IntTemp(0), b.IntLiteral(1), b.IntLiteral(2)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(1), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, B::IntTemp(0)};
+     }},
+    {"AssignmentThenFalseComparisonThenUntilJumps",
+     [](B& b) {
+       const int32_t x = b.IntVariable(), n = b.IntVariable();
+       b.Command(kOpAssignLL, {n, b.IntLiteral(-3)});
+       b.Command(kOpNotEqualLLL, {B::IntTemp(0), n, b.IntLiteral(-3)});
+       const int32_t test = b.Command(kCmdUntil, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, n, B::IntTemp(0)};
+     }},
+    {"FloatDivisionByZeroWarnsBeforeTheAssignment",
+     [](B& b) {
+       const int32_t x = b.FloatVariable();
+       b.Command(kOpAssignFF, {x, b.FloatLiteral(9.0f)});
+       b.Command(kOpDivFFF, {B::FloatTemp(0), b.FloatLiteral(1.0f), b.FloatLiteral(-0.0f)});
+       b.Command(kOpAssignFF, {x, B::FloatTemp(0)});
+       return std::vector<int32_t>{x, B::FloatTemp(0)};
+     },
+     3},
+    {"OperationAssignmentThenFalseComparisonJumps",
+     [](B& b) {
+       const int32_t x = b.IntVariable(), n = b.IntVariable();
+       b.Command(kOpAddLLL, {B::IntTemp(0), n, b.IntLiteral(7)});
+       b.Command(kOpAssignLL, {n, B::IntTemp(0)});
+       b.Command(kOpLessEqualLLL, {B::IntTemp(1), n, b.IntLiteral(6)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(1), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, n, B::IntTemp(0), B::IntTemp(1)};
+     }},
+    {"FetchThenTestedSumInsideTheArray",
+     [](B& b) {
+       const int32_t a = b.IntVariable(), x = b.IntVariable(), sum = b.IntVariable();
+       b.Command(kCmdDimLL, {a, b.IntLiteral(3)});
+       b.Command(kOpArraySetLLL, {a, b.IntLiteral(2), b.IntLiteral(40)});
+       b.Command(kOpArrayGetLLL, {B::IntTemp(1), a, b.IntLiteral(2)});  // word 7
+       b.Command(kOpAddLLL, {B::IntTemp(2), sum, B::IntTemp(1)});
+       b.Command(kOpAssignLL, {sum, B::IntTemp(2)});
+       b.Command(kOpGreaterLLL, {B::IntTemp(0), sum, b.IntLiteral(30)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {x, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{x, sum, B::IntTemp(0), B::IntTemp(1), B::IntTemp(2)};
+     },
+     7},
+    {"FetchOutsideTheArrayStopsBeforeTheTestedSum",
+     [](B& b) {
+       const int32_t a = b.IntVariable(), sum = b.IntVariable();
+       b.Command(kCmdDimLL, {a, b.IntLiteral(3)});
+       b.Command(kOpArrayGetLLL, {B::IntTemp(1), a, b.IntLiteral(9)});  // word 3
+       b.Command(kOpAddLLL, {B::IntTemp(2), sum, B::IntTemp(1)});
+       b.Command(kOpAssignLL, {sum, B::IntTemp(2)});
+       b.Command(kOpGreaterLLL, {B::IntTemp(0), sum, b.IntLiteral(30)});
+       const int32_t test = b.Command(kCmdIf, {B::IntTemp(0), 0});
+       b.Command(kOpAssignLL, {sum, b.IntLiteral(5)});
+       b.Patch(test + 2, B::WordAddress(b.Here()));
+       return std::vector<int32_t>{sum, B::IntTemp(0), B::IntTemp(1), B::IntTemp(2)};
+     },
+     3},
 };
 
 TEST_F(CommandFusionTest, EachFusedPairBehavesAsItsTwoCommands) {
@@ -203,6 +281,19 @@ TEST_F(CommandFusionTest, FusedPairsGiveTheResultsOfTheirCommands) {
             (std::vector<int32_t>{kInfinityBits, kInfinityBits, kInfinityBits}));
   EXPECT_EQ(RunWith(kCases[9], true).bits,
             (std::vector<int32_t>{std::bit_cast<int32_t>(2.5f), std::bit_cast<int32_t>(7.5f)}));
+  EXPECT_EQ(RunWith(kCases[10], true).bits, (std::vector<int32_t>{5, 1}));
+  EXPECT_EQ(RunWith(kCases[11], true).bits, (std::vector<int32_t>{0, 1})) << "the temporary IF tests is 0";
+  EXPECT_EQ(RunWith(kCases[12], true).bits, (std::vector<int32_t>{0, -3, 0}));
+  const Outcome warnedFloat = RunWith(kCases[13], true);
+  EXPECT_EQ(warnedFloat.errorCode, 111);
+  EXPECT_EQ(warnedFloat.programCounter, 7) << "the slice ends before the assignment";
+  EXPECT_EQ(warnedFloat.bits, (std::vector<int32_t>{std::bit_cast<int32_t>(9.0f), 0}));
+  EXPECT_EQ(RunWith(kCases[14], true).bits, (std::vector<int32_t>{0, 7, 7, 0}));
+  EXPECT_EQ(RunWith(kCases[15], true).bits, (std::vector<int32_t>{5, 40, 1, 40, 40}));
+  const Outcome outside = RunWith(kCases[16], true);
+  EXPECT_NE(outside.errorCode, 0);
+  EXPECT_EQ(outside.errorCommandWord, 3);
+  EXPECT_EQ(outside.bits, (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
 TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem) {
