@@ -138,6 +138,16 @@ struct Target {
         break;
     }
   }
+  // Rows top..bottom (clamped to the surface) are about to be drawn on or read: a whole-surface
+  // fill still waiting in them is written out first, and drawing counts as a write of the surface.
+  // Asked per request, not when the target is chosen, so requests that draw nothing (the ink, a
+  // box off the surface) leave a waiting fill waiting.
+  void PrepareRows(int32_t top, int32_t bottom) const {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height - 1);
+    if (top <= bottom) surface->Rows(top, bottom + 1);
+  }
+  void PrepareRowsToRead(int32_t y) const { static_cast<const platform::Surface*>(surface)->Row(y); }
   uint32_t Get(int32_t x, int32_t y) const {
     const uint8_t* p = At(x, y);
     uint32_t v = 0;
@@ -152,6 +162,7 @@ struct Target {
     x2 = std::min(x2, width - 1);
     y2 = std::min(y2, height - 1);
     if (x1 > x2 || y1 > y2) return;
+    PrepareRows(y1, y2);
     platform::FillPixels(format, {At(x1, y1), pitch, x2 - x1 + 1, y2 - y1 + 1, pixel});
   }
 };
@@ -233,7 +244,8 @@ bool Drawable(const platform::Surface* surface) {
          platform::BytesPerPixel(surface->Format()) != 0;
 }
 
-// False when the surface cannot be drawn on. Its rows are asked for: a pending fill is written out.
+// False when the surface cannot be drawn on. A pending fill stays pending: each request asks for
+// the rows it uses (Target::PrepareRows).
 bool SelectTarget(platform::Surface* surface) {
   if (surface == gTarget.surface) return gTarget.bits != nullptr;
   gTarget = Target{};
@@ -242,7 +254,7 @@ bool SelectTarget(platform::Surface* surface) {
   const platform::PixelFormat format = surface->Format();
   gTarget.bytes = platform::BytesPerPixel(format);
   gTarget.format = format;
-  gTarget.bits = surface->Rows(0, surface->Height());
+  gTarget.bits = surface->UnpreparedRows();
   gTarget.pitch = surface->Pitch();
   gTarget.width = surface->Width();
   gTarget.height = surface->Height();
@@ -304,6 +316,9 @@ void DrawLineSegment(double x1, double y1, double x2, double y2, uint32_t pixel)
   if (!StepsInside(x1, dx, gTarget.width, first, last) || !StepsInside(y1, dy, gTarget.height, first, last)) {
     return;
   }
+  // The walk adds its steps up, so a point may stray a little past the ends' rows.
+  const auto rowOf = [](double v) { return static_cast<int32_t>(std::clamp(v, -2.0, 1e9)); };
+  gTarget.PrepareRows(rowOf(std::min(y1, y2)) - 1, rowOf(std::max(y1, y2)) + 1);
   // A line that starts on the surface is walked from its start, as it always was.
   const double x = first > 0 ? x1 + first * dx : x1, y = first > 0 ? y1 + first * dy : y1;
   switch (gTarget.bytes) {
@@ -334,6 +349,7 @@ void ReplayPoint(const DrawRequest& r) {
   if (!gTarget.Contains(r.x, r.y)) return;
   const int32_t cellIndex = RequestWord(r, 0);
   if (Interpreter.cells == nullptr || static_cast<uint32_t>(cellIndex) >= kOperandCells) return;
+  gTarget.PrepareRowsToRead(r.y);
   Interpreter.cells[cellIndex].i = ExpandPixelToRgb(gTarget.packing, gTarget.Get(r.x, r.y));
 }
 
@@ -348,8 +364,7 @@ void Replay(const DrawRequest& r) {
     gTarget = Target{};
     return;
   }
-  // Requests that draw through no row of the target come first: looking the target up asks for its
-  // rows, which writes out a pending fill that nothing may ever draw over.
+  // Requests that draw through no row of the target come first: they need no target.
   switch (r.code) {
     case kDrawClear:
       if (RequestWord(r, 0) != 1) break;  // a clear of the whole target, drawn below
@@ -381,7 +396,10 @@ void Replay(const DrawRequest& r) {
       gTarget.FillBox(0, 0, gTarget.width - 1, gTarget.height - 1, InkColours.backgroundPixel);
       break;
     case kDrawDot:
-      if (gTarget.Contains(r.x, r.y)) gTarget.Put(r.x, r.y, InkColours.inkPixel);
+      if (gTarget.Contains(r.x, r.y)) {
+        gTarget.PrepareRows(r.y, r.y);
+        gTarget.Put(r.x, r.y, InkColours.inkPixel);
+      }
       break;
     case kDrawBox:
       gTarget.FillBox(r.x, r.y, r.x2, r.y2, InkColours.inkPixel);

@@ -202,6 +202,9 @@ class Surface {
     if (fillPending_) WritePendingRows(top, bottom);
     return bits_ + static_cast<std::ptrdiff_t>(top) * pitch_;
   }
+  // Row 0's memory as it is, a waiting fill not written out and no write counted: for a caller
+  // that asks for each range of rows with Rows() before it touches them.
+  uint8_t* UnpreparedRows() const { return bits_; }
   // True while row y still waits for the last whole-surface fill, whose value PendingFillPixel
   // gives: a reader may take the value instead of having the row written out.
   bool RowIsPending(int y) const {

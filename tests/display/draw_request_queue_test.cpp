@@ -307,6 +307,38 @@ std::string FormatName(const ::testing::TestParamInfo<PixelFormat>& info) {
   }
 }
 
+// A whole-screen fill waiting in the surface (a cleared view) is written out only in the rows the
+// replay draws on or reads; the rest keep waiting, and every pixel reads as drawn or filled.
+TEST_P(DrawQueueTest, TheReplayWritesOutAWaitingFillOnlyInTheRowsItUses) {
+  const uint32_t fill = Packed(0x204060);
+  ASSERT_EQ(surface_->Fill(nullptr, fill), platform::DisplayResult::Ok);
+  ASSERT_TRUE(surface_->RowIsPending(0));
+  ValueCell cells[4]{};
+  Interpreter.cells = cells;
+  QueueInk(0xFFFFFF, 0);
+  QueueDot(3, 5);
+  QueueBox(2, 10, 6, 12);
+  QueueLine(0, 20, 63, 20);
+  QueuePoint(9, 30, 1);
+  QueueBox(100, 40, 120, 44);  // off the surface: draws nothing
+  ProcessDrawRequests();
+  Interpreter.cells = nullptr;
+  const std::set<int> used = {5, 10, 11, 12, 20, 30};
+  for (int y = 0; y < surface_->Height(); ++y) {
+    // A line may prepare the rows next to its own; no other row is written out.
+    if (y == 19 || y == 21) continue;
+    EXPECT_EQ(surface_->RowIsPending(y), used.count(y) == 0) << "row " << y;
+  }
+  EXPECT_EQ(surface_->PixelAt(3, 5), Packed(0xFFFFFF));
+  EXPECT_EQ(surface_->PixelAt(4, 5), fill);
+  EXPECT_EQ(surface_->PixelAt(6, 11), Packed(0xFFFFFF));
+  EXPECT_EQ(surface_->PixelAt(7, 11), fill);
+  EXPECT_EQ(surface_->PixelAt(40, 20), Packed(0xFFFFFF));
+  EXPECT_EQ(surface_->PixelAt(40, 21), fill);
+  EXPECT_EQ(surface_->PixelAt(50, 42), fill);
+  EXPECT_EQ(cells[1].i, ExpandPixelToRgb(PackingOf(GetParam()), fill)) << "POINT reads the fill";
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRgbFormat, DrawQueueTest, ::testing::ValuesIn(platform::kRgbFormats),
                          FormatName);
 
