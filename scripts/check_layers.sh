@@ -21,8 +21,9 @@ declare -A forbidden=(
   [compiler]='^(cli|display|io|editor|engine3d|app)/'
   [cli]='^(editor|app)/'
   [editor]='^(cli|app)/'
-  # The MPEG audio decoder stands alone: nothing of the engine or the runtime, only the byte reader.
-  [audio/mpeg]='^(?!audio/mpeg/|platform/byte_reader\.h$)'
+  # The MPEG audio decoder stands alone: nothing of the engine or the runtime, only the byte reader
+  # and the processor's features.
+  [audio/mpeg]='^(?!audio/mpeg/|platform/byte_reader\.h$|platform/processor_features\.h$)'
 )
 os_headers='^\s*#\s*include\s*<(SDL|ft2build|png\.h|jpeglib|tiffio|libav|dlfcn|sys/|unistd|fcntl|dirent)'
 

@@ -1,13 +1,13 @@
 // The polyphase synthesis filter bank (ISO/IEC 11172-3 annex A, figure A.2): per time slot the
 // 32 subband values are matrixed into 64 values kept in a ring of 16 slots, and the output is the
 // window applied across the ring, rounded and clipped to 16 bits.
-#include <cpuid.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "audio/mpeg/mpeg_internal.h"
 #include "audio/mpeg/mpeg_tables.h"
+#include "platform/processor_features.h"
 
 namespace qm::audio::mpeg {
 namespace {
@@ -106,25 +106,12 @@ void SynthesizeSlotPlain(MpegDecoderState& state, const float* const* subbands, 
   SynthesizeSlotWith(state, subbands, channels, output);
 }
 
-// Whether the processor runs AVX2 and the system saves its registers. Asked at the first decoded
-// slot, not at load: a start that decodes nothing asks the processor nothing (on a virtual
-// machine each question costs a trip to the host). The decoder stands alone, so it asks itself
-// as platform/processor_features.cpp does for the rest of the system.
-bool ProcessorRunsAvx2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-  unsigned low = 0, high = 0;
-  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  if ((low & 6u) != 6u) return false;  // the system saves the SSE and AVX registers
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
-}
-
 }  // namespace
 
 void SynthesizeSlot(MpegDecoderState& state, const float* const* subbands, int channels,
                     std::int16_t* output) {
   using Routine = void (*)(MpegDecoderState&, const float* const*, int, std::int16_t*);
-  static const Routine chosen = ProcessorRunsAvx2() ? SynthesizeSlotAvx2 : SynthesizeSlotPlain;
+  static const Routine chosen = platform::ProcessorRunsAvx2() ? SynthesizeSlotAvx2 : SynthesizeSlotPlain;
   chosen(state, subbands, channels, output);
 }
 

@@ -167,26 +167,10 @@ void BlitRows(const BlitJob& j) {
 // lane or more). The source and destination must not overlap: a lane reads pixels a narrower step
 // would already have written.
 template <typename Pixel, int kBytes>
-struct LanesOf;
-template <>
-struct LanesOf<uint16_t, 16> {
-  using Unsigned = uint16_t __attribute__((vector_size(16)));
-  using Signed = int16_t __attribute__((vector_size(16)));
-};
-template <>
-struct LanesOf<uint16_t, 32> {
-  using Unsigned = uint16_t __attribute__((vector_size(32)));
-  using Signed = int16_t __attribute__((vector_size(32)));
-};
-template <>
-struct LanesOf<uint32_t, 16> {
-  using Unsigned = uint32_t __attribute__((vector_size(16)));
-  using Signed = int32_t __attribute__((vector_size(16)));
-};
-template <>
-struct LanesOf<uint32_t, 32> {
-  using Unsigned = uint32_t __attribute__((vector_size(32)));
-  using Signed = int32_t __attribute__((vector_size(32)));
+struct LanesOf {
+  // typedef, not using: the compilers apply a vector size to a template's type only in this form.
+  typedef Pixel Unsigned __attribute__((vector_size(kBytes)));
+  typedef std::make_signed_t<Pixel> Signed __attribute__((vector_size(kBytes)));
 };
 
 // The key's test: a pixel v is drawn when v - low, unsigned, exceeds high - low. Lanes compare

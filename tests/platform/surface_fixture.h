@@ -49,6 +49,15 @@ class SurfaceFormats : public ::testing::TestWithParam<FormatAndPitch> {
     return s;
   }
 
+  // A 6 x 4 primary with one back buffer, released at the end of the test.
+  void MakeFlipChain(Surface*& front, Surface*& back) {
+    const SurfaceDesc desc{6, 4, Format(), kCapsPrimary | kCapsFlip | kCapsComplex, 1, 1};
+    front = back = nullptr;
+    ASSERT_EQ(Surface::Create(desc, front), DisplayResult::Ok);
+    made_.push_back(front);
+    ASSERT_EQ(front->GetAttachedSurface(kCapsBackBuffer, back), DisplayResult::Ok);
+  }
+
   std::vector<Surface*> made_;
 };
 

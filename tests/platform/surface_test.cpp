@@ -287,12 +287,8 @@ TEST_P(Surfaces, InjectedResultsLastTheirCountAndDrawNothing) {
 }
 
 TEST_P(Surfaces, FlipSwapsTheMemoryOfTheTwoBuffers) {
-  SurfaceDesc desc{6, 4, Format(), kCapsPrimary | kCapsFlip | kCapsComplex, 1, 1};
-  Surface* front = nullptr;
-  ASSERT_EQ(Surface::Create(desc, front), DisplayResult::Ok);
-  made_.push_back(front);
-  Surface* back = nullptr;
-  ASSERT_EQ(front->GetAttachedSurface(kCapsBackBuffer, back), DisplayResult::Ok);
+  Surface *front = nullptr, *back = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeFlipChain(front, back));
   EXPECT_EQ(back->References(), 2);
   uint8_t* frontMemory = front->Row(0);
   uint8_t* backMemory = back->Row(0);
@@ -396,12 +392,8 @@ TEST_P(Surfaces, AWholeFillIsWrittenOutOnlyInTheRowsThatAreUsed) {
 
 // A flip takes the back buffer's pending rows along to the front.
 TEST_P(Surfaces, FlipsKeepThePendingRowsOfEachBuffer) {
-  SurfaceDesc desc{6, 4, Format(), kCapsPrimary | kCapsFlip | kCapsComplex, 1, 1};
-  Surface* front = nullptr;
-  ASSERT_EQ(Surface::Create(desc, front), DisplayResult::Ok);
-  made_.push_back(front);
-  Surface* back = nullptr;
-  ASSERT_EQ(front->GetAttachedSurface(kCapsBackBuffer, back), DisplayResult::Ok);
+  Surface *front = nullptr, *back = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeFlipChain(front, back));
   const uint32_t red = Pack(255, 0, 0), green = Pack(0, 255, 0), blue = Pack(0, 0, 255);
   ASSERT_EQ(front->Fill(nullptr, blue), DisplayResult::Ok);
   front->SetPixelAt(0, 0, green);

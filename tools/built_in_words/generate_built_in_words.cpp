@@ -5,14 +5,13 @@
 //   generate_built_in_words resources/lang/ENGLISH/WORDS.TXT build/generated/runtime/built_in_words.h
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "runtime/word_tables.h"
+#include "tools/generator_main.h"
 
 namespace {
 
@@ -66,23 +65,10 @@ std::string HeaderText(const qm::WordTables& tables, int highestErrorsKey) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: generate_built_in_words WORDS.TXT OUTPUT.H\n";
-    return 2;
-  }
-  try {
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-    std::ostringstream text;
-    text << in.rdbuf();
-    qm::WordTables tables;
-    const int highestErrorsKey = qm::ReadWords(text.str(), tables);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << HeaderText(tables, highestErrorsKey);
-    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[2]);
-  } catch (const std::exception& e) {
-    std::cerr << "generate_built_in_words: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+  return qm::tools::RunGenerator(argc, argv, "generate_built_in_words", "WORDS.TXT OUTPUT.H",
+                                 [](const std::string& text) {
+                                   qm::WordTables tables;
+                                   const int highestErrorsKey = qm::ReadWords(text, tables);
+                                   return HeaderText(tables, highestErrorsKey);
+                                 });
 }

@@ -9,8 +9,6 @@
 // the build.
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +18,7 @@
 
 #include "compiler/command_database.h"
 #include "compiler/symbol_tables.h"
+#include "tools/generator_main.h"
 
 namespace {
 
@@ -177,26 +176,12 @@ std::string HeaderText(const qm::ParserDatabase& database) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: generate_parser_database COMMANDS.TXT OUTPUT.H\n";
-    return 2;
-  }
-  try {
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-    std::ostringstream text;
-    text << in.rdbuf();
-    qm::ParserDatabase database;
-    if (const qm::DatabaseBuildResult built = qm::CreateParserDatabaseFromText(database, text.str());
-        !built) {
-      throw std::runtime_error(built.error);
-    }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << HeaderText(database);
-    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[2]);
-  } catch (const std::exception& e) {
-    std::cerr << "generate_parser_database: " << e.what() << "\n";
-    return 1;
-  }
-  return 0;
+  return qm::tools::RunGenerator(
+      argc, argv, "generate_parser_database", "COMMANDS.TXT OUTPUT.H", [](const std::string& text) {
+        qm::ParserDatabase database;
+        if (const qm::DatabaseBuildResult built = qm::CreateParserDatabaseFromText(database, text); !built) {
+          throw std::runtime_error(built.error);
+        }
+        return HeaderText(database);
+      });
 }
