@@ -10,16 +10,26 @@
 
 namespace qm {
 
+// A text of the built-in tables: where it starts in its table's characters and how long it is.
+// Offsets instead of pointers leave the loader nothing to relocate in the tables at start.
+struct BuiltInText {
+  uint32_t at;
+  uint32_t size;
+
+  std::string_view In(const char* characters) const { return {characters + at, size}; }
+};
+
 // Names in one table of slots (open addressing, hashed with the symbol tables' name hash).
 struct BuiltInNameSlots {
   std::span<const int16_t> slots;  // a power of two long: a name's index, -1 for a free slot
-  std::span<const std::string_view> names;
+  std::span<const BuiltInText> names;
+  const char* characters;  // what the names point into
 
   // The index of the name, or -1.
   int32_t Find(std::string_view name) const {
     const std::size_t mask = slots.size() - 1;
     for (std::size_t slot = NameKeyHash{}(name)&mask; slots[slot] >= 0; slot = (slot + 1) & mask) {
-      if (names[static_cast<std::size_t>(slots[slot])] == name) return slots[slot];
+      if (names[static_cast<std::size_t>(slots[slot])].In(characters) == name) return slots[slot];
     }
     return -1;
   }

@@ -69,10 +69,10 @@ DatabaseBuildResult CreateParserDatabase(ParserDatabase& database, int32_t resou
   database.statements.reserve(std::size(kBuiltInStatements));
   database.valueCommands.reserve(std::size(kBuiltInValueCommands));
   for (const BuiltInCommandRow& row : kBuiltInStatements) {
-    AddLastingStatementEntry(database, row.name, row.id, row.signature);
+    AddLastingStatementEntry(database, row.Name(), row.id, row.Signature());
   }
   for (const BuiltInCommandRow& row : kBuiltInValueCommands) {
-    AddLastingValueCommandEntry(database, row.name, row.id, row.signature);
+    AddLastingValueCommandEntry(database, row.Name(), row.id, row.Signature());
   }
   database.builtIn = true;
   return {true, {}};

@@ -60,14 +60,17 @@ std::string_view BuiltInEnglishText() {
 // The built-in words of a section, made into strings at the first word asked of it (a run's
 // compile log needs one compiler message; the rest may never be asked for).
 const std::vector<std::string>& BuiltInEnglishWords(WordSection section) {
-  static constexpr std::array<std::span<const std::string_view>, kWordSections.size()> kBuiltIn{
+  static constexpr std::array<BuiltInWordList, kWordSections.size()> kBuiltIn{
       kBuiltInGeneralWords, kBuiltInMenuWords,     kBuiltInTitleWords,
       kBuiltInDescWords,    kBuiltInCompilerWords, kBuiltInErrorsWords};
   static std::array<std::once_flag, kWordSections.size()> made;
   static WordTables tables;
   const auto index = static_cast<std::size_t>(section);
-  std::call_once(made[index],
-                 [index] { tables[index].assign(kBuiltIn[index].begin(), kBuiltIn[index].end()); });
+  std::call_once(made[index], [index] {
+    const BuiltInWordList& words = kBuiltIn[index];
+    tables[index].reserve(words.size());
+    for (std::size_t k = 0; k < words.size(); ++k) tables[index].emplace_back(words[k]);
+  });
   return tables[index];
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/word_tables.h"
 #include "tools/generator_main.h"
@@ -40,6 +41,25 @@ std::string CamelCase(std::string_view name) {
   return out;
 }
 
+// The words of a section as one run of characters and the offsets where each word starts (and,
+// last, where the run ends): no pointers, so the loader has nothing to relocate in them at start.
+void WriteSection(std::ostream& out, const std::string& name, const std::vector<std::string>& words) {
+  std::string characters;
+  std::vector<std::size_t> starts{0};
+  for (const std::string& word : words) {
+    characters += word;
+    starts.push_back(characters.size());
+  }
+  out << "inline constexpr char " << name << "Text[] =";
+  for (std::size_t at = 0; at < characters.size(); at += 64)
+    out << "\n    " << Quoted(characters.substr(at, 64));
+  if (characters.empty()) out << " \"\"";
+  out << ";\ninline constexpr uint32_t " << name << "Starts[] = {";
+  for (std::size_t k = 0; k < starts.size(); ++k) out << (k % 16 == 0 ? "\n    " : " ") << starts[k] << ",";
+  out << "\n};\ninline constexpr BuiltInWordList " << name << "{" << name << "Text, " << name
+      << "Starts};\n\n";
+}
+
 std::string HeaderText(const qm::WordTables& tables, int highestErrorsKey) {
   std::ostringstream out;
   out << "// Generated from resources/lang/ENGLISH/WORDS.TXT by\n"
@@ -47,14 +67,23 @@ std::string HeaderText(const qm::WordTables& tables, int highestErrorsKey) {
          "// English words as the word reader finds them, one table per section, key by key (\"\" where a\n"
          "// key has no word).\n"
          "#pragma once\n"
+         "#include <cstddef>\n"
+         "#include <cstdint>\n"
+         "#include <span>\n"
          "#include <string_view>\n\n"
-         "namespace qm {\n\n";
+         "namespace qm {\n\n"
+         "// The words of one section: word k is characters[starts[k] .. starts[k + 1]).\n"
+         "struct BuiltInWordList {\n"
+         "  const char* characters;\n"
+         "  std::span<const uint32_t> starts;\n\n"
+         "  std::size_t size() const { return starts.size() - 1; }\n"
+         "  std::string_view operator[](std::size_t k) const {\n"
+         "    return {characters + starts[k], starts[k + 1] - starts[k]};\n"
+         "  }\n"
+         "};\n\n";
   for (const qm::WordSectionInfo& info : qm::kWordSections) {
-    out << "inline constexpr std::string_view kBuiltIn" << CamelCase(info.name) << "Words[] = {\n";
-    for (const std::string& word : tables[static_cast<std::size_t>(info.section)]) {
-      out << "    " << Quoted(word) << ",\n";
-    }
-    out << "};\n\n";
+    WriteSection(out, "kBuiltIn" + CamelCase(info.name) + "Words",
+                 tables[static_cast<std::size_t>(info.section)]);
   }
   out << "// The highest key of the errors section that has a word.\n"
          "inline constexpr int kBuiltInHighestErrorsKey = "

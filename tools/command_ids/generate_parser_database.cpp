@@ -32,13 +32,39 @@ std::string Quoted(std::string_view text) {
   return out + "\"";
 }
 
+// Every name and signature of the tables, each text once, as one run of characters: the rows and
+// the name index hold offsets into it instead of pointers, so the loader has no relocations to
+// write into them at start.
+class TextBlob {
+ public:
+  // The row initialiser of the text: its offset in the blob and its length.
+  std::string Add(const std::string& text) {
+    const auto [at, added] = offsets_.emplace(text, static_cast<uint32_t>(blob_.size()));
+    if (added) blob_ += text;
+    return "{" + std::to_string(at->second) + ", " + std::to_string(text.size()) + "}";
+  }
+
+  void Write(std::ostream& out, const char* name) const {
+    out << "inline constexpr char " << name << "[] =";
+    for (std::size_t at = 0; at < blob_.size(); at += 96) out << "\n    " << Quoted(blob_.substr(at, 96));
+    out << ";\n\n";
+  }
+
+ private:
+  std::string blob_;
+  std::map<std::string, uint32_t> offsets_;
+};
+
 template <typename Entries>
-void WriteRows(std::ostream& out, const char* tableName, const Entries& entries) {
+std::string RowsText(TextBlob& blob, const char* tableName, const Entries& entries) {
+  std::ostringstream out;
   out << "inline constexpr BuiltInCommandRow " << tableName << "[] = {\n";
   for (const auto& entry : entries) {
-    out << "    {" << Quoted(entry.name) << ", " << Quoted(entry.signature) << ", " << entry.id << "},\n";
+    out << "    {" << blob.Add(std::string(entry.name)) << ", " << blob.Add(std::string(entry.signature))
+        << ", " << entry.id << "},\n";
   }
   out << "};\n\n";
+  return out.str();
 }
 
 // Names in the order they first appear, each with the indexes of its entries in database order.
@@ -90,18 +116,19 @@ void WriteArray(std::ostream& out, const char* type, const std::string& name, co
   out << "\n};\n";
 }
 
-void WriteNames(std::ostream& out, const std::string& name, const std::vector<std::string>& names) {
-  std::vector<std::string> quoted;
-  for (const std::string& text : names) quoted.push_back(Quoted(text));
-  out << "inline constexpr std::string_view " << name << "[] = {\n";
-  for (const std::string& text : quoted) out << "    " << text << ",\n";
-  out << "};\n";
+void WriteNames(std::ostream& out, TextBlob& blob, const std::string& name,
+                const std::vector<std::string>& names) {
+  out << "inline constexpr BuiltInText " << name << "[] = {";
+  std::size_t column = 0;
+  for (const std::string& text : names) out << (column++ % 8 == 0 ? "\n    " : " ") << blob.Add(text) << ",";
+  out << "\n};\n";
   WriteArray(out, "int16_t", name + "Slots", SlotsOf(names));
 }
 
 // The names of one table, their slots, and their entries as runs of one array.
-void WriteNamedEntries(std::ostream& out, const std::string& prefix, const NamedEntries& grouped) {
-  WriteNames(out, prefix + "Names", grouped.names);
+void WriteNamedEntries(std::ostream& out, TextBlob& blob, const std::string& prefix,
+                       const NamedEntries& grouped) {
+  WriteNames(out, blob, prefix + "Names", grouped.names);
   std::vector<int32_t> runs{0}, entries;
   for (const std::vector<int32_t>& list : grouped.entries) {
     entries.insert(entries.end(), list.begin(), list.end());
@@ -112,7 +139,7 @@ void WriteNamedEntries(std::ostream& out, const std::string& prefix, const Named
   out << "\n";
 }
 
-void WriteIndex(std::ostream& out, const qm::ParserDatabase& database) {
+void WriteIndex(std::ostream& out, TextBlob& blob, const qm::ParserDatabase& database) {
   const NamedEntries statements = GroupByName(database.statements);
   const NamedEntries values = GroupByName(database.valueCommands);
   std::vector<std::string> firstWords;
@@ -132,44 +159,52 @@ void WriteIndex(std::ostream& out, const qm::ParserDatabase& database) {
     }
   }
   out << "namespace built_in_index {\n\n";
-  WriteNamedEntries(out, "kStatement", statements);
-  WriteNamedEntries(out, "kValue", values);
-  WriteNames(out, "kFirstWord", firstWords);
+  WriteNamedEntries(out, blob, "kStatement", statements);
+  WriteNamedEntries(out, blob, "kValue", values);
+  WriteNames(out, blob, "kFirstWord", firstWords);
   WriteArray(out, "int32_t", "kLongestByFirstWord", longestByFirstWord);
   out << "\n}  // namespace built_in_index\n\n"
          "inline constexpr BuiltInCommandIndex kBuiltInCommandIndex{\n"
-         "    {built_in_index::kStatementNamesSlots, built_in_index::kStatementNames},\n"
+         "    {built_in_index::kStatementNamesSlots, built_in_index::kStatementNames, kBuiltInCommandText},\n"
          "    built_in_index::kStatementRuns,\n"
          "    built_in_index::kStatementEntries,\n"
-         "    {built_in_index::kValueNamesSlots, built_in_index::kValueNames},\n"
+         "    {built_in_index::kValueNamesSlots, built_in_index::kValueNames, kBuiltInCommandText},\n"
          "    built_in_index::kValueRuns,\n"
          "    built_in_index::kValueEntries,\n"
-         "    {built_in_index::kFirstWordSlots, built_in_index::kFirstWord},\n"
+         "    {built_in_index::kFirstWordSlots, built_in_index::kFirstWord, kBuiltInCommandText},\n"
          "    built_in_index::kLongestByFirstWord,\n"
          "    "
       << longest << "};\n\n";
 }
 
 std::string HeaderText(const qm::ParserDatabase& database) {
+  // The rows and the index are made first: the blob they point into is written ahead of them.
+  TextBlob blob;
+  const std::string statements = RowsText(blob, "kBuiltInStatements", database.statements);
+  const std::string values = RowsText(blob, "kBuiltInValueCommands", database.valueCommands);
+  std::ostringstream index;
+  WriteIndex(index, blob, database);
+
   std::ostringstream out;
   out << "// Generated from resources/commands.txt by tools/command_ids/generate_parser_database.cpp;\n"
          "// edit those, not this file. The parser's two command tables as the command-set reader\n"
          "// makes them from the text: names lower case (value commands without their \"[\"), signatures\n"
-         "// lower case without blanks, in the text's order.\n"
+         "// lower case without blanks, in the text's order. Every text is a BuiltInText into\n"
+         "// kBuiltInCommandText.\n"
          "#pragma once\n"
          "#include <cstdint>\n"
          "#include <string_view>\n\n"
          "#include \"compiler/built_in_command_index.h\"\n\n"
-         "namespace qm {\n\n"
-         "struct BuiltInCommandRow {\n"
-         "  std::string_view name;\n"
-         "  std::string_view signature;\n"
-         "  int32_t id;\n"
-         "};\n\n";
-  WriteRows(out, "kBuiltInStatements", database.statements);
-  WriteRows(out, "kBuiltInValueCommands", database.valueCommands);
-  WriteIndex(out, database);
-  out << "}  // namespace qm\n";
+         "namespace qm {\n\n";
+  blob.Write(out, "kBuiltInCommandText");
+  out << "struct BuiltInCommandRow {\n"
+         "  BuiltInText name;\n"
+         "  BuiltInText signature;\n"
+         "  int32_t id;\n\n"
+         "  std::string_view Name() const { return name.In(kBuiltInCommandText); }\n"
+         "  std::string_view Signature() const { return signature.In(kBuiltInCommandText); }\n"
+         "};\n\n"
+      << statements << values << index.str() << "}  // namespace qm\n";
   return out.str();
 }
 
