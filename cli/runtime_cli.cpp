@@ -6,6 +6,7 @@
 
 #include "display/display_state.h"
 #include "display/mouse_pointer.h"
+#include "platform/constant_init.h"
 #include "platform/display/text_context.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -60,7 +61,7 @@ void SetSyncOff(bool off) {
 }  // namespace
 
 // Constant-initialised: no start-up code writes its pages.
-constinit RuntimeCli gRuntimeCli;
+QM_CONSTINIT RuntimeCli gRuntimeCli;
 
 RuntimeCli& TheRuntimeCli() { return gRuntimeCli; }
 

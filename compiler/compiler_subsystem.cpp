@@ -2,6 +2,7 @@
 #include "compiler/compiler_subsystem.h"
 
 #include "compiler/command_database.h"
+#include "platform/constant_init.h"
 #include "runtime/compiler_services.h"
 
 namespace qm {
@@ -50,7 +51,7 @@ class CommandNaming : public CompilerServices {
 };
 
 // Constant-initialised: no start-up code writes its pages.
-constinit CommandNaming gNaming;
+QM_CONSTINIT CommandNaming gNaming;
 
 constexpr Subsystem CompilerSubsystem() {
   Subsystem compiler;

@@ -10,6 +10,7 @@
 #include "display/frame_present.h"
 #include "display/surface_retry.h"
 #include "platform/clock.h"
+#include "platform/constant_init.h"
 #include "runtime/animation_sound.h"
 #include "runtime/packed_files.h"
 
@@ -17,7 +18,7 @@ namespace qm {
 
 std::array<AnimationSlotFlags, kAnimationSlots> AnimationSlots;
 // Constant-initialised: no start-up code writes its pages.
-constinit std::array<AnimationRecord, kAnimationSlots> AnimationRecords;
+QM_CONSTINIT std::array<AnimationRecord, kAnimationSlots> AnimationRecords;
 
 namespace {
 

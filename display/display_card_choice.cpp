@@ -11,6 +11,7 @@
 #include "display/display_setup.h"
 #include "display/display_state.h"
 #include "platform/clock.h"
+#include "platform/constant_init.h"
 #include "platform/display/display_backend.h"
 #include "platform/display/display_device.h"
 #include "platform/display/fonts.h"
@@ -22,7 +23,7 @@
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit DisplayCardChoice CardChoice;
+QM_CONSTINIT DisplayCardChoice CardChoice;
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The display's process-wide state.
 #include "display/display_state.h"
 
+#include "platform/constant_init.h"
+
 namespace qm {
 
 DisplayState TheDisplay;
 // Constant-initialised: no start-up code writes its pages.
-constinit DeviceCapabilities DeviceCaps;
+QM_CONSTINIT DeviceCapabilities DeviceCaps;
 
 void ResetDisplayState() {
   TheDisplay = DisplayState{};

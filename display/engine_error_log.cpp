@@ -2,6 +2,7 @@
 #include "display/engine_error_log.h"
 
 #include "platform/clock.h"
+#include "platform/constant_init.h"
 #include "runtime/diagnostics.h"
 #include "runtime/settings.h"
 
@@ -9,7 +10,7 @@ namespace qm {
 namespace {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit std::string gLastEngineError;
+QM_CONSTINIT std::string gLastEngineError;
 
 }  // namespace
 

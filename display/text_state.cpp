@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "display/draw_request_queue.h"
+#include "platform/constant_init.h"
 #include "platform/display/fonts.h"
 #include "platform/display/text_context.h"
 
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit TextSetting TextState;
+QM_CONSTINIT TextSetting TextState;
 int32_t ActiveCharset = 0;
 
 namespace {

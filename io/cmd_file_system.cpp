@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/io_commands.h"
+#include "platform/constant_init.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/launched_process.h"
@@ -23,7 +24,7 @@
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit FileSearchStateRecord FileSearchState;
+QM_CONSTINIT FileSearchStateRecord FileSearchState;
 
 namespace {
 

@@ -2,11 +2,12 @@
 #include "io/force_feedback.h"
 
 #include "io/joystick_state.h"
+#include "platform/constant_init.h"
 
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit ForceFeedbackStateRecord ForceFeedbackState;
+QM_CONSTINIT ForceFeedbackStateRecord ForceFeedbackState;
 
 namespace {
 

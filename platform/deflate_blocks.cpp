@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/constant_init.h"
 #include "platform/shared_library.h"
 
 namespace qm::platform {
@@ -23,7 +24,7 @@ namespace {
 
 QM_LIBRARY_TABLE(ZlibFunctions, QM_ZLIB_FUNCTIONS)
 
-constinit LibraryTable<ZlibFunctions> gZlibLibrary("libz.so.1", ZlibFunctions::Resolve);
+QM_CONSTINIT LibraryTable<ZlibFunctions> gZlibLibrary("libz.so.1", ZlibFunctions::Resolve);
 
 // A raw deflate window of 32 KB: negative window bits mean no zlib header or trailer.
 constexpr int kRawWindowBits = -15;

@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/constant_init.h"
 #include "platform/files.h"
 #include "platform/shared_library.h"
 
@@ -17,7 +18,7 @@ namespace {
 #define QM_FFI_FUNCTIONS(X) \
   X(ffi_prep_cif) X(ffi_call) X(ffi_type_sint32) X(ffi_type_float) X(ffi_type_pointer) X(ffi_type_void)
 QM_LIBRARY_TABLE(FfiFunctions, QM_FFI_FUNCTIONS)
-constinit LibraryTable<FfiFunctions> gFfiLibrary("libffi.so.8", FfiFunctions::Resolve);
+QM_CONSTINIT LibraryTable<FfiFunctions> gFfiLibrary("libffi.so.8", FfiFunctions::Resolve);
 
 bool HasSeparatorOrDrive(const std::string& name) {
   if (name.find_first_of("/\\") != std::string::npos) return true;

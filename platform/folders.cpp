@@ -19,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/constant_init.h"
 #include "platform/files.h"
 
 namespace qm::platform {
@@ -32,7 +33,7 @@ struct FolderState {
 };
 
 // Constant-initialised: no start-up code writes its pages.
-constinit FolderState gFolders;
+QM_CONSTINIT FolderState gFolders;
 
 std::string EnvironmentFolder(const char* variable) {
   const char* value = std::getenv(variable);

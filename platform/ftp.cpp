@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/constant_init.h"
 #include "platform/file_system.h"
 #include "platform/ftp_reply.h"
 #include "platform/partial_file.h"
@@ -49,7 +50,7 @@ bool ResolveAndStart(const LibraryHandle& library, CurlFunctions& table, std::st
   return true;
 }
 
-constinit LibraryTable<CurlFunctions> gCurlLibrary("libcurl.so.4", ResolveAndStart);
+QM_CONSTINIT LibraryTable<CurlFunctions> gCurlLibrary("libcurl.so.4", ResolveAndStart);
 
 const CurlFunctions& Curl() { return gCurlLibrary.Functions(); }
 

@@ -3,6 +3,7 @@
 #include <libavutil/version.h>
 #include <libswscale/version.h>
 
+#include "platform/constant_init.h"
 #include "platform/shared_library.h"
 
 namespace qm::platform {
@@ -25,7 +26,7 @@ struct LoadOutcome {
 
 VideoFunctions gVideo;
 // Constant-initialised: no start-up code writes its pages.
-constinit LoadOutcome gOutcome;
+QM_CONSTINIT LoadOutcome gOutcome;
 
 struct Libraries {
   LibraryHandle avutil, avcodec, avformat, swscale;

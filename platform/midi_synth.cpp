@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/constant_init.h"
 #include "platform/shared_library.h"
 
 namespace qm::platform {
@@ -41,7 +42,7 @@ bool ResolveQuietly(const LibraryHandle& library, FluidFunctions& table, std::st
   return true;
 }
 
-constinit LibraryTable<FluidFunctions> gFluidLibrary("libfluidsynth.so.3", ResolveQuietly);
+QM_CONSTINIT LibraryTable<FluidFunctions> gFluidLibrary("libfluidsynth.so.3", ResolveQuietly);
 
 const FluidFunctions& Fluid() { return gFluidLibrary.Functions(); }
 

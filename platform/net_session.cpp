@@ -24,6 +24,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/constant_init.h"
 #include "platform/shared_library.h"
 
 namespace qm::platform {
@@ -46,7 +47,7 @@ namespace {
   X(enet_socket_get_address)
 // clang-format on
 QM_LIBRARY_TABLE(EnetFunctions, QM_ENET_FUNCTIONS)
-constinit LibraryTable<EnetFunctions> gEnetLibrary("libenet.so.7", EnetFunctions::Resolve);
+QM_CONSTINIT LibraryTable<EnetFunctions> gEnetLibrary("libenet.so.7", EnetFunctions::Resolve);
 
 const EnetFunctions* LoadEnet(std::string* why) {
   const EnetFunctions* enet = gEnetLibrary.Load(why);

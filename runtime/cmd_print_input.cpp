@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/constant_init.h"
 #include "platform/window.h"
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
@@ -20,7 +21,7 @@
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit PrintInputState PrintInput;
+QM_CONSTINIT PrintInputState PrintInput;
 
 namespace {
 

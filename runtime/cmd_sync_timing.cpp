@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/constant_init.h"
 #include "platform/window.h"
 #include "resources/command_ids.h"
 #include "runtime/command_dispatch.h"
@@ -22,7 +23,7 @@
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit SyncTimingState SyncTiming;
+QM_CONSTINIT SyncTimingState SyncTiming;
 
 void ResetSleepDeadline() { SyncTiming.sleepDeadline = -1.0; }
 void ClearBreakMessage() { SyncTiming.breakMessage.clear(); }

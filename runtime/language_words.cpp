@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/constant_init.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "runtime/built_in_words.h"  // generated from the shipped English file at build time
@@ -34,7 +35,7 @@ struct LanguageWords {
 };
 
 // Constant-initialised: no start-up code writes its pages.
-constinit LanguageWords gWords;
+QM_CONSTINIT LanguageWords gWords;
 const std::string kNoWord;
 
 std::string UpperCase(std::string text) {

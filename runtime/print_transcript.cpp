@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/constant_init.h"
+
 namespace qm {
 namespace {
 
@@ -13,7 +15,7 @@ struct Transcript {
 };
 
 // Constant-initialised: no start-up code writes its pages.
-constinit Transcript gTranscript;
+QM_CONSTINIT Transcript gTranscript;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/constant_init.h"
 #include "runtime/command_fusion.h"
 #include "runtime/control_flow.h"
 #include "runtime/diagnostics.h"
@@ -23,7 +24,7 @@ ProgramImageState ProgramImage;
 namespace {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit std::string gVerificationError;
+QM_CONSTINIT std::string gVerificationError;
 
 // Words the blocks hold beyond the program, for the lines typed at the runtime command line; a
 // line that needs more makes the blocks grow.

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "platform/clock.h"
+#include "platform/constant_init.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -24,7 +25,7 @@
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit RunLoopState RunLoop;
+QM_CONSTINIT RunLoopState RunLoop;
 volatile std::sig_atomic_t LeaveRunRequested = 0;
 
 namespace {

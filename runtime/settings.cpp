@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/constant_init.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "runtime/diagnostics.h"
@@ -12,7 +13,7 @@
 namespace qm {
 
 // Constant-initialised: no start-up code writes its pages.
-constinit Settings gSettings;
+QM_CONSTINIT Settings gSettings;
 
 namespace {
 

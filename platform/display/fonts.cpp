@@ -16,6 +16,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/constant_init.h"
 #include "platform/shared_library.h"
 
 namespace qm::platform {
@@ -57,9 +58,9 @@ QM_LIBRARY_TABLE(FreeTypeFunctions, QM_FREETYPE_FUNCTIONS)
 QM_LIBRARY_TABLE(FontconfigFunctions, QM_FONTCONFIG_FUNCTIONS)
 
 // The run-time names of FreeType 2 and fontconfig 2 (their headers carry no library number).
-constinit LibraryTable<FreeTypeFunctions> gFreeTypeLibrary("libfreetype.so.6", FreeTypeFunctions::Resolve);
-constinit LibraryTable<FontconfigFunctions> gFontconfigLibrary("libfontconfig.so.1",
-                                                               FontconfigFunctions::Resolve);
+QM_CONSTINIT LibraryTable<FreeTypeFunctions> gFreeTypeLibrary("libfreetype.so.6", FreeTypeFunctions::Resolve);
+QM_CONSTINIT LibraryTable<FontconfigFunctions> gFontconfigLibrary("libfontconfig.so.1",
+                                                                  FontconfigFunctions::Resolve);
 
 const FreeTypeFunctions& FreeType() { return gFreeTypeLibrary.Functions(); }
 const FontconfigFunctions& Fontconfig() { return gFontconfigLibrary.Functions(); }

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "platform/constant_init.h"
 #include "platform/image_codecs.h"
 #include "platform/shared_library.h"
 
@@ -41,7 +42,8 @@ QM_LIBRARY_TABLE(JpegFunctions, QM_JPEG_FUNCTIONS)
 // The run-time name of the library version the header belongs to.
 #define QM_STRINGIFY_NUMBER(n) #n
 #define QM_JPEG_SONAME(n) "libjpeg.so." QM_STRINGIFY_NUMBER(n)
-constinit LibraryTable<JpegFunctions> gJpegLibrary(QM_JPEG_SONAME(JPEG_LIB_VERSION), JpegFunctions::Resolve);
+QM_CONSTINIT LibraryTable<JpegFunctions> gJpegLibrary(QM_JPEG_SONAME(JPEG_LIB_VERSION),
+                                                      JpegFunctions::Resolve);
 #undef QM_JPEG_SONAME
 #undef QM_STRINGIFY_NUMBER
 

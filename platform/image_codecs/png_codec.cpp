@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/constant_init.h"
 #include "platform/image_codecs.h"
 #include "platform/shared_library.h"
 
@@ -45,7 +46,8 @@ QM_LIBRARY_TABLE(PngFunctions, QM_PNG_FUNCTIONS)
 // The run-time name of the library version the header belongs to.
 #define QM_STRINGIFY_NUMBER(n) #n
 #define QM_PNG_SONAME(n) "libpng" QM_STRINGIFY_NUMBER(n) ".so." QM_STRINGIFY_NUMBER(n)
-constinit LibraryTable<PngFunctions> gPngLibrary(QM_PNG_SONAME(PNG_LIBPNG_VER_SONUM), PngFunctions::Resolve);
+QM_CONSTINIT LibraryTable<PngFunctions> gPngLibrary(QM_PNG_SONAME(PNG_LIBPNG_VER_SONUM),
+                                                    PngFunctions::Resolve);
 #undef QM_PNG_SONAME
 #undef QM_STRINGIFY_NUMBER
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/constant_init.h"
 #include "platform/image_codecs.h"
 #include "platform/shared_library.h"
 
@@ -29,7 +30,7 @@ namespace {
 QM_LIBRARY_TABLE(TiffFunctions, QM_TIFF_FUNCTIONS)
 
 // The run-time name of libtiff 4.x (its header carries no library number).
-constinit LibraryTable<TiffFunctions> gTiffLibrary("libtiff.so.6", TiffFunctions::Resolve);
+QM_CONSTINIT LibraryTable<TiffFunctions> gTiffLibrary("libtiff.so.6", TiffFunctions::Resolve);
 
 const TiffFunctions& Tiff() { return gTiffLibrary.Functions(); }
 

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/constant_init.h"
 #include "platform/shared_library.h"
 
 namespace qm::platform {
@@ -16,7 +17,7 @@ struct LoadOutcome {
 
 SdlFunctions gSdl;
 // Constant-initialised: no start-up code writes its pages.
-constinit LoadOutcome gOutcome;
+QM_CONSTINIT LoadOutcome gOutcome;
 
 std::string LastLoaderError() {
   const char* text = dlerror();

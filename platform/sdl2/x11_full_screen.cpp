@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/constant_init.h"
 #include "platform/sdl2/sdl_library.h"
 #include "platform/shared_library.h"
 
@@ -23,14 +24,14 @@ namespace {
   X(XTranslateCoordinates)
 
 QM_LIBRARY_TABLE(X11Functions, QM_X11_FUNCTIONS)
-constinit LibraryTable<X11Functions> gX11Library("libX11.so.6", X11Functions::Resolve);
+QM_CONSTINIT LibraryTable<X11Functions> gX11Library("libX11.so.6", X11Functions::Resolve);
 
 // SDL's window-system query is declared beside the X11 types, which the other SDL files keep out
 // of their way: it has a table of its own, from the SDL library already open.
 #define QM_SDL_WINDOW_SYSTEM_FUNCTIONS(X) X(SDL_GetWindowWMInfo)
 QM_LIBRARY_TABLE(SdlWindowSystemFunctions, QM_SDL_WINDOW_SYSTEM_FUNCTIONS)
-constinit LibraryTable<SdlWindowSystemFunctions> gSdlWindowSystem(kSdlLibraryName,
-                                                                  SdlWindowSystemFunctions::Resolve);
+QM_CONSTINIT LibraryTable<SdlWindowSystemFunctions> gSdlWindowSystem(kSdlLibraryName,
+                                                                     SdlWindowSystemFunctions::Resolve);
 
 // A window manager that follows the desktop conventions names its own window on the root window.
 bool HasWindowManager(const X11Functions& x, Display* display) {
