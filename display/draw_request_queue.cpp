@@ -368,10 +368,9 @@ void Replay(const DrawRequest& r) {
   switch (r.code) {
     case kDrawClear:
       if (RequestWord(r, 0) != 1) break;  // a clear of the whole target, drawn below
-      // Mode 1 clears only the camera's view, in the request's colour. A view that covers the whole
-      // screen is kept as a pending fill, written out as rows are next used: drawing on through the
-      // memory the target holds would bypass it, and the fill would later overwrite what was drawn.
-      // The target is looked up again.
+      // Mode 1 clears only the camera's view, in the request's colour, through the 3D engine. A view
+      // that covers the whole screen is kept as a pending fill, which later requests write out row
+      // by row as they draw (Target::PrepareRows). The target is looked up again after it.
       if (Drawable(r.surfaceAtQueue)) {
         Services().engine3d->ClearViewportColour(static_cast<uint32_t>(RequestWord(r, 1)));
       }
