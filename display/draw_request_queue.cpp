@@ -15,6 +15,7 @@
 #include "display/engine_tables.h"
 #include "display/image_files/image_files.h"
 #include "display/images.h"
+#include "display/line_points.h"
 #include "display/sprite_layer.h"
 #include "display/sprites.h"
 #include "display/text_state.h"
@@ -264,73 +265,17 @@ bool SelectTarget(platform::Surface* surface) {
 
 // ---- Replay of the drawing codes ----
 
-// Narrows [low, high] to the steps k at which start + k * step, truncated toward zero, lies in [0, limit):
-// false when there are none. Widened by a step at each end, since the walk adds the step up and
-// may round a little differently from the product.
-bool StepsInside(double start, double step, double limit, double& low, double& high) {
-  if (step == 0) return start > -1 && start < limit;  // every step or none: the range stays
-  double first = (-1 - start) / step, last = (limit - start) / step;
-  if (first > last) std::swap(first, last);
-  low = std::max(low, std::floor(first) - 1);
-  high = std::min(high, std::ceil(last) + 1);
-  return low <= high;
-}
-
-// The points of a line from (x, y), `dx` and `dy` apart, for the steps first..last, into a target
-// of `Bytes` bytes a pixel: one loop per pixel width, so no point chooses its store.
-template <int Bytes>
-void PutLinePoints(double x, double y, double dx, double dy, double first, double last, uint32_t pixel) {
-  const Target& t = gTarget;
-  for (double counter = first; counter <= last; counter += 1.0) {
-    const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-    if (t.Contains(px, py)) {
-      uint8_t* p = t.At(px, py);
-      if constexpr (Bytes == 3) {
-        p[0] = static_cast<uint8_t>(pixel);
-        p[1] = static_cast<uint8_t>(pixel >> 8);
-        p[2] = static_cast<uint8_t>(pixel >> 16);
-      } else if constexpr (Bytes == 2) {
-        const auto v = static_cast<uint16_t>(pixel);
-        std::memcpy(p, &v, 2);
-      } else {
-        std::memcpy(p, &pixel, 4);
-      }
-    }
-    x += dx;
-    y += dy;
-  }
-}
-
 // A line of floor(length) + 1 points one pixel apart, each truncated toward zero; points off the
 // surface are skipped, so a line partly outside draws its visible part. Only the steps that can
 // reach the surface are walked: a line with ends millions of pixels away costs what its visible
-// part does.
+// part does (see line_points.h).
 void DrawLineSegment(double x1, double y1, double x2, double y2, uint32_t pixel) {
-  double dx = x2 - x1, dy = y2 - y1;
-  const double steps = std::sqrt(dx * dx + dy * dy);
-  if (steps > 0) {
-    dx /= steps;
-    dy /= steps;
-  }
-  double first = 0, last = steps;
-  if (!StepsInside(x1, dx, gTarget.width, first, last) || !StepsInside(y1, dy, gTarget.height, first, last)) {
-    return;
-  }
+  LineSteps steps;
+  if (!LineStepsOnSurface(x1, y1, x2, y2, gTarget.width, gTarget.height, steps)) return;
   // The walk adds its steps up, so a point may stray a little past the ends' rows.
   const auto rowOf = [](double v) { return static_cast<int32_t>(std::clamp(v, -2.0, 1e9)); };
   gTarget.PrepareRows(rowOf(std::min(y1, y2)) - 1, rowOf(std::max(y1, y2)) + 1);
-  // A line that starts on the surface is walked from its start, as it always was.
-  const double x = first > 0 ? x1 + first * dx : x1, y = first > 0 ? y1 + first * dy : y1;
-  switch (gTarget.bytes) {
-    case 2:
-      return PutLinePoints<2>(x, y, dx, dy, first, last, pixel);
-    case 3:
-      return PutLinePoints<3>(x, y, dx, dy, first, last, pixel);
-    case 4:
-      return PutLinePoints<4>(x, y, dx, dy, first, last, pixel);
-    default:
-      return;
-  }
+  PutLinePoints({gTarget.bits, gTarget.pitch, gTarget.width, gTarget.height, gTarget.bytes}, steps, pixel);
 }
 
 void ReplayEllipse(const DrawRequest& r) {
