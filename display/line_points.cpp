@@ -122,7 +122,8 @@ struct Plotter {
 };
 
 // The walk written as additions of doubles, the rule itself: for lines too short for runs to pay,
-// and for steps counted past 2^52, where the counter itself stops moving.
+// and for steps counted from 2^52 on, where only this loop says which steps are taken (past 2^53
+// adding 1 leaves its counter where it is).
 template <int Bytes>
 void PutPlainPoints(const Plotter<Bytes>& plot, const LineSteps& s) {
   double x = s.x, y = s.y;
@@ -143,9 +144,8 @@ void PutPoints(const LinePixels& target, const LineSteps& s, uint32_t pixel) {
   constexpr double kTwo52 = 4503599627370496.0;
   if (!(s.last < kTwo52)) return PutPlainPoints(plot, s);
   // first is a whole number, so the counter takes the steps first..floor(last).
-  const int64_t count = s.last >= s.first
-                            ? static_cast<int64_t>(std::floor(s.last)) - static_cast<int64_t>(s.first) + 1
-                            : 0;
+  const int64_t count =
+      s.last >= s.first ? static_cast<int64_t>(std::floor(s.last)) - static_cast<int64_t>(s.first) + 1 : 0;
   if (count < kShortestRunWalk) return PutPlainPoints(plot, s);
   line_walk::Walk(s.x, s.y, s.dx, s.dy, count, plot);
 }

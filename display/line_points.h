@@ -18,7 +18,9 @@
 // m >> (52 - e), and the number of steps it stays in is one division. A coordinate is walked as a
 // chain of such progressions; each move into another binade, and every step where the rule does
 // not apply (zero, negative values, subnormals, a tie from an odd m, a step as large as the value),
-// is a real double addition.
+// is a real double addition, and so is every step of a binade crossed in a few steps. The points
+// of a stretch where both coordinates are progressions are a run, drawn without a bounds check
+// when its ends lie on the surface.
 #pragma once
 #include <algorithm>
 #include <bit>
@@ -100,7 +102,7 @@ struct Axis {
     // t = d / u, exact: u = 2^(biased - 1075), and 2^(1075 - biased) is a normal double here.
     const double t = d * std::bit_cast<double>(static_cast<uint64_t>(2098 - biased) << 52);
     constexpr double kTwo51 = 2251799813685248.0, kRounder = 6755399441055744.0;  // 2^51, 1.5 x 2^52
-    if (!(t < kTwo51 && t > -kTwo51)) return;  // a step as large as the binade (or not finite)
+    if (!(t < kTwo51 && t > -kTwo51)) return;          // a step as large as the binade (or not finite)
     const double nearest = (t + kRounder) - kRounder;  // t rounded to an integer, ties to even
     const auto units = static_cast<int64_t>((bits & ((UINT64_C(1) << 52) - 1)) | (UINT64_C(1) << 52));
     // A tie (t = j + 1/2) rounds each sum to its even neighbour. From an even m that is m plus the

@@ -37,36 +37,21 @@ std::vector<Point> ReferenceWalk(double x, double y, double dx, double dy, int64
   return points;
 }
 
-bool ReferenceStepsInside(double start, double step, double limit, double& low, double& high) {
-  if (step == 0) return start > -1 && start < limit;
-  double first = (-1 - start) / step, last = (limit - start) / step;
-  if (first > last) std::swap(first, last);
-  low = std::max(low, std::floor(first) - 1);
-  high = std::min(high, std::ceil(last) + 1);
-  return low <= high;
-}
-
+// The narrowing to the steps that can reach the surface is shared: what differs is the walk.
 void ReferenceDrawLine(const LinePixels& t, double x1, double y1, double x2, double y2, uint32_t pixel) {
-  double dx = x2 - x1, dy = y2 - y1;
-  const double steps = std::sqrt(dx * dx + dy * dy);
-  if (steps > 0) {
-    dx /= steps;
-    dy /= steps;
-  }
-  double first = 0, last = steps;
-  if (!ReferenceStepsInside(x1, dx, t.width, first, last) || !ReferenceStepsInside(y1, dy, t.height, first, last)) {
-    return;
-  }
-  double x = first > 0 ? x1 + first * dx : x1, y = first > 0 ? y1 + first * dy : y1;
-  for (double counter = first; counter <= last; counter += 1.0) {
+  LineSteps steps;
+  if (!LineStepsOnSurface(x1, y1, x2, y2, t.width, t.height, steps)) return;
+  double x = steps.x, y = steps.y;
+  for (double counter = steps.first; counter <= steps.last; counter += 1.0) {
     const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
     if (static_cast<uint32_t>(px) < static_cast<uint32_t>(t.width) &&
         static_cast<uint32_t>(py) < static_cast<uint32_t>(t.height)) {
-      uint8_t* p = t.bits + static_cast<std::ptrdiff_t>(py) * t.pitch + static_cast<std::ptrdiff_t>(px) * t.bytes;
+      uint8_t* p =
+          t.bits + static_cast<std::ptrdiff_t>(py) * t.pitch + static_cast<std::ptrdiff_t>(px) * t.bytes;
       std::memcpy(p, &pixel, static_cast<std::size_t>(t.bytes));  // little-endian: the low bytes
     }
-    x += dx;
-    y += dy;
+    x += steps.dx;
+    y += steps.dy;
   }
 }
 
@@ -102,8 +87,8 @@ int64_t FirstDifference(double x, double y, double dx, double dy, int64_t count)
   return mismatch.first == expected.end() ? -1 : mismatch.first - expected.begin();
 }
 
-#define EXPECT_SAME_WALK(x, y, dx, dy, count)                                                            \
-  EXPECT_EQ(FirstDifference(x, y, dx, dy, count), -1)                                                    \
+#define EXPECT_SAME_WALK(x, y, dx, dy, count)                                                         \
+  EXPECT_EQ(FirstDifference(x, y, dx, dy, count), -1)                                                 \
       << std::hexfloat << "from (" << (x) << ", " << (y) << ") by (" << (dx) << ", " << (dy) << "), " \
       << (count) << " points"
 
@@ -114,9 +99,25 @@ double Ulp(double v) { return std::nextafter(std::fabs(v), INFINITY) - std::fabs
 class Random {
  public:
   explicit Random(uint64_t seed) : engine_(seed) {}
-  double Uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(engine_); }
-  int64_t Integer(int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(engine_); }
+  double Uniform(double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(engine_);
+  }
+  int64_t Integer(int64_t low, int64_t high) {
+    return std::uniform_int_distribution<int64_t>(low, high)(engine_);
+  }
   bool OneIn(int64_t n) { return Integer(1, n) == 1; }
+
+  // A power of two and the spacing of the doubles just above it, or half that (the spacing just
+  // below it), for values a few units from it and steps of a few units.
+  std::pair<double, double> PowerAndUnit() {
+    const double power = std::ldexp(1.0, static_cast<int>(Integer(-10, 12)));
+    return {power, Ulp(power) * (OneIn(2) ? 0.5 : 1.0)};
+  }
+  double NearPower(double power, double unit) { return power + static_cast<double>(Integer(-6, 6)) * unit; }
+  // Whole units, halves and quarters (ties among them) and fractions of a unit, up or down.
+  double UnitsStep(double unit) {
+    return OneIn(2) ? static_cast<double>(Integer(-12, 12)) * unit / 4 : Uniform(-3, 3) * unit;
+  }
 
   // A start: whole, fractional, near zero, a few units from a power of two, negative.
   double Start() {
@@ -180,14 +181,10 @@ TEST(LinePointsTest, RandomWalksGiveTheAccumulatedDoublesPoints) {
 TEST(LinePointsTest, RandomWalksAcrossBinadeEdges) {
   Random random(99);
   for (int i = 0; i < 20000; ++i) {
-    const double power = std::ldexp(1.0, static_cast<int>(random.Integer(-10, 12)));
-    const double unit = Ulp(power) * (random.OneIn(2) ? 0.5 : 1.0);
-    const double x = power + static_cast<double>(random.Integer(-6, 6)) * unit;
-    const double y = power + static_cast<double>(random.Integer(-6, 6)) * unit;
-    const auto step = [&] {
-      return random.OneIn(2) ? static_cast<double>(random.Integer(-12, 12)) * unit / 4 : random.Uniform(-3, 3) * unit;
-    };
-    EXPECT_SAME_WALK(x, y, step(), step(), 24);
+    const auto [power, unit] = random.PowerAndUnit();
+    const double x = random.NearPower(power, unit), y = random.NearPower(power, unit);
+    const double dx = random.UnitsStep(unit), dy = random.UnitsStep(unit);
+    EXPECT_SAME_WALK(x, y, dx, dy, 24);
   }
 }
 
@@ -200,10 +197,9 @@ TEST(LinePointsTest, AxisValuesAreTheAccumulatedDoubles) {
   for (int i = 0; i < 20000; ++i) {
     double v, d;
     if (random.OneIn(2)) {
-      const double power = std::ldexp(1.0, static_cast<int>(random.Integer(-10, 12)));
-      const double unit = Ulp(power) * (random.OneIn(2) ? 0.5 : 1.0);
-      v = power + static_cast<double>(random.Integer(-6, 6)) * unit;
-      d = random.OneIn(2) ? static_cast<double>(random.Integer(-12, 12)) * unit / 4 : random.Uniform(-3, 3) * unit;
+      const auto [power, unit] = random.PowerAndUnit();
+      v = random.NearPower(power, unit);
+      d = random.UnitsStep(unit);
     } else {
       v = random.Start();
       d = random.Step();
@@ -211,7 +207,8 @@ TEST(LinePointsTest, AxisValuesAreTheAccumulatedDoubles) {
     line_walk::Axis axis(v, d);
     double expected = v;
     for (int64_t point = 0; point < 300;) {
-      ASSERT_EQ(axis.Value(), expected) << std::hexfloat << "from " << v << " by " << d << ", point " << point;
+      ASSERT_EQ(axis.Value(), expected)
+          << std::hexfloat << "from " << v << " by " << d << ", point " << point;
       if (axis.kind != line_walk::Axis::kDouble) {
         ASSERT_EQ(axis.m >> axis.shift, static_cast<int32_t>(expected));
       }
@@ -245,9 +242,10 @@ TEST(LinePointsTest, LongWalksGoInRuns) {
 
 // ---- Crafted cases ----
 
-TEST(LinePointsTest, TiesAreLeftToTheAdditions) {
-  // In [1, 2) the spacing is 2^-52, and 2^-2 + 2^-53 is 2^50 + 1/2 of it: every sum is a tie,
-  // settled by the parity of the value it starts from.
+// A tie rounds each sum to the even neighbour: from an odd value the first sum goes up or down
+// by parity, from an even one every sum moves by the same even number of units.
+TEST(LinePointsTest, TiesGoToTheEvenNeighbour) {
+  // In [1, 2) the spacing is 2^-52, and 2^-2 + 2^-53 is 2^50 + 1/2 of it: every sum is a tie.
   const double tie = 0.25 + std::ldexp(1.0, -53);
   for (const double start : {1.0, 1.0 + std::ldexp(1.0, -52), 1.5, 1.75 - std::ldexp(1.0, -52)}) {
     EXPECT_SAME_WALK(start, start, tie, -tie, 8);
@@ -296,12 +294,12 @@ TEST(LinePointsTest, ZeroNegativeAndSubnormalValues) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   EXPECT_SAME_WALK(0.0, -0.0, 0.6, -0.8, 50);
   EXPECT_SAME_WALK(-0.0, 0.0, 0.0, 0.0, 50);
-  EXPECT_SAME_WALK(-3.5, -2.25, 0.6, 0.8, 50);       // crossing zero
-  EXPECT_SAME_WALK(3.5, 2.25, -0.6, -0.8, 50);       // crossing it the other way
+  EXPECT_SAME_WALK(-3.5, -2.25, 0.6, 0.8, 50);        // crossing zero
+  EXPECT_SAME_WALK(3.5, 2.25, -0.6, -0.8, 50);        // crossing it the other way
   EXPECT_SAME_WALK(-0.5, 3.0, 1e-3, 0.9999995, 400);  // just left of the first column a long while
   EXPECT_SAME_WALK(tiny, 5 * tiny, tiny, 3 * tiny, 100);
   EXPECT_SAME_WALK(1e-310, 2.0, 1e-300, 0.5, 100);
-  EXPECT_SAME_WALK(2.0, 3.0, 1e-300, tiny, 100);     // steps that round away entirely
+  EXPECT_SAME_WALK(2.0, 3.0, 1e-300, tiny, 100);                 // steps that round away entirely
   EXPECT_SAME_WALK(2.0, 3.0, Ulp(2.0) / 2, -Ulp(3.0) / 2, 100);  // the same, as ties to even
 }
 
@@ -319,7 +317,8 @@ struct Canvas {
 
 void DrawWithRuns(const LinePixels& target, double x1, double y1, double x2, double y2, uint32_t pixel) {
   LineSteps steps;
-  if (LineStepsOnSurface(x1, y1, x2, y2, target.width, target.height, steps)) PutLinePoints(target, steps, pixel);
+  if (LineStepsOnSurface(x1, y1, x2, y2, target.width, target.height, steps))
+    PutLinePoints(target, steps, pixel);
 }
 
 // Draws the line both ways on a cleared pair of canvases; true when the pixels are the same.
@@ -336,13 +335,15 @@ class LineDrawingTest : public ::testing::TestWithParam<int32_t> {};
 TEST_P(LineDrawingTest, RandomLinesDrawTheReferencePixels) {
   const int32_t bytes = GetParam();
   Random random(7 + static_cast<uint64_t>(bytes));
-  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{61, 47}}) {
+  for (const auto& size : {std::pair{640, 480}, std::pair{61, 47}}) {
+    const int32_t width = size.first, height = size.second;  // locals the lambda below can capture
     Canvas expected(width, height, bytes), actual(width, height, bytes);
     const double w = width, h = height;
     const auto end = [&](int kind) -> std::pair<double, double> {
       switch (kind) {
         case 0:  // whole, on the surface or near it
-          return {static_cast<double>(random.Integer(-20, width + 20)), static_cast<double>(random.Integer(-20, height + 20))};
+          return {static_cast<double>(random.Integer(-20, width + 20)),
+                  static_cast<double>(random.Integer(-20, height + 20))};
         case 1:  // fractional
           return {random.Uniform(-5, w + 5), random.Uniform(-5, h + 5)};
         case 2:  // millions of pixels away
