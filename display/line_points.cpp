@@ -122,12 +122,13 @@ struct Plotter {
 };
 
 // The walk written as additions of doubles, the rule itself: for lines too short for runs to pay,
-// and for steps counted from 2^52 on, where only this loop says which steps are taken (past 2^53
-// adding 1 leaves its counter where it is).
+// and for steps counted from 2^52 on. The steps are counted in integers: a counter of doubles
+// stops moving past 2^53 (adding 1 leaves it where it is), which hung the replay of an ELLIPSE
+// whose radius put its segments' steps out there.
 template <int Bytes>
-void PutPlainPoints(const Plotter<Bytes>& plot, const LineSteps& s) {
+void PutPlainPoints(const Plotter<Bytes>& plot, const LineSteps& s, int64_t count) {
   double x = s.x, y = s.y;
-  for (double counter = s.first; counter <= s.last; counter += 1.0) {
+  for (int64_t i = count; i > 0; --i) {
     plot.PutPoint(static_cast<int32_t>(x), static_cast<int32_t>(y));
     x += s.dx;
     y += s.dy;
@@ -141,12 +142,13 @@ template <int Bytes>
 void PutPoints(const LinePixels& target, const LineSteps& s, uint32_t pixel) {
   const Plotter<Bytes> plot{target.bits, target.pitch, static_cast<uint64_t>(target.width),
                             static_cast<uint64_t>(target.height), pixel};
+  // first is a whole number: the steps are first..floor(last). The narrowing leaves only the
+  // steps that reach the surface, so a span this long is no line that can be drawn.
+  const double span = std::floor(s.last) - s.first;
   constexpr double kTwo52 = 4503599627370496.0;
-  if (!(s.last < kTwo52)) return PutPlainPoints(plot, s);
-  // first is a whole number, so the counter takes the steps first..floor(last).
-  const int64_t count =
-      s.last >= s.first ? static_cast<int64_t>(std::floor(s.last)) - static_cast<int64_t>(s.first) + 1 : 0;
-  if (count < kShortestRunWalk) return PutPlainPoints(plot, s);
+  if (!(span >= 0 && span < kTwo52)) return;
+  const int64_t count = static_cast<int64_t>(span) + 1;
+  if (count < kShortestRunWalk || !(s.last < kTwo52)) return PutPlainPoints(plot, s, count);
   line_walk::Walk(s.x, s.y, s.dx, s.dy, count, plot);
 }
 

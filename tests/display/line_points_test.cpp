@@ -406,6 +406,23 @@ TEST_P(LineDrawingTest, EllipseSegmentsDrawTheReferencePixels) {
   }
 }
 
+// A line whose visible steps are counted past 2^53, where adding 1 to a double no longer moves
+// it: the walk ends, and what it draws stays on the line's row.
+TEST(LinePointsTest, StepsCountedPast2To53End) {
+  Canvas canvas(64, 48, 4);
+  DrawWithRuns(canvas.target, -1e20, 10, 1e20, 10, 0xFFFFFFu);
+  DrawWithRuns(canvas.target, -1e19, 20.5, 3e19, 20.5, 0xFFFFFFu);
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 64; ++x) {
+      uint32_t pixel = 0;
+      std::memcpy(&pixel, canvas.pixels.data() + y * canvas.target.pitch + x * 4, 4);
+      if (y != 10 && y != 20) {
+        EXPECT_EQ(pixel, 0u) << x << ", " << y;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelWidths, LineDrawingTest, ::testing::Values(2, 3, 4),
                          [](const ::testing::TestParamInfo<int32_t>& param) {
                            return std::to_string(param.param * 8) + "Bits";
