@@ -5,11 +5,12 @@
 #   bench/peers_side_by_side.sh BUILD_DIR [ROUNDS] [STARTS]
 # (BENCH_PEERS names the workloads' folder when it is not ../shared/bench-peers beside the checkout.
 # BENCH_BEFORE names a second build, or a copy of its quillmoor with its lang/ folder, that runs
-# as the peer qm-before in the same rounds: a change measured before and after in one run.)
+# as the peer qm-before in the same rounds: a change measured before and after in one run.
+# BENCH_SKIP names peers to leave out, e.g. BENCH_SKIP="brandy yabasic" for a quick run.)
 # Every round runs each workload once on each peer, so all peers see the same machine load. Each
 # run's result is checked (a wrong result stops the script), then the script prints per workload
-# the median CPU seconds (user + system) of ROUNDS runs (5 by default), each peer's ratio to Lua,
-# and Quillmoor's ratio to each other peer.
+# the median CPU seconds (user + system, to the microsecond) of ROUNDS runs (5 by default), each
+# peer's ratio to Lua, and Quillmoor's ratio to each other peer.
 #
 # The Quillmoor programs run unchanged through `quillmoor -x` headless, which writes what they print
 # to standard output: the result, then the milliseconds of the timed part.
@@ -26,6 +27,7 @@ starts=${3:-21}
 peers=$(cd "${BENCH_PEERS:-$(dirname "$0")/../../shared/bench-peers}" && pwd)
 quillmoor=$(cd "$build" && pwd)/quillmoor
 empty_c=$(cd "$build" && pwd)/bench/bench_empty_program  # the floor of the start-up table, when built
+before=${BENCH_BEFORE:+$(cd "$BENCH_BEFORE" && pwd)/quillmoor}  # the build from before a change, if named
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # quillmoor -x writes its QMCompile.log here
@@ -40,9 +42,9 @@ declare -A qmPrinted=([intloop]=250493 [floatmath]=469512 [fib]=7856720 [arrays]
 names=(lua5.4 quillmoor)
 declare -A runner=([lua5.4]="lua5.4 $peers/lua/%s.lua"
                    [quillmoor]="env QUILLMOOR_HEADLESS=1 $quillmoor -x $peers/qm/%s.qma")
-if [[ -n ${BENCH_BEFORE:-} ]]; then
+if [[ -n $before ]]; then
   names+=(qm-before)
-  runner[qm-before]="env QUILLMOOR_HEADLESS=1 $(cd "$BENCH_BEFORE" && pwd)/quillmoor -x $peers/qm/%s.qma"
+  runner[qm-before]="env QUILLMOOR_HEADLESS=1 $before -x $peers/qm/%s.qma"
 fi
 if command -v luajit > /dev/null; then
   names+=(luajit-joff)
@@ -56,19 +58,25 @@ if command -v yabasic > /dev/null; then
   names+=(yabasic)
   runner[yabasic]="yabasic $peers/yab/%s.yab"
 fi
+# Peers named in BENCH_SKIP (e.g. "brandy yabasic") sit this run out; Lua and Quillmoor always run.
+for skipped in ${BENCH_SKIP:-}; do
+  [[ $skipped == lua5.4 || $skipped == quillmoor ]] && continue
+  for i in "${!names[@]}"; do [[ ${names[$i]} == "$skipped" ]] && unset 'names[i]'; done
+done
+names=("${names[@]}")
 
-# Runs a command, checks that its output holds the expected result, and prints its CPU seconds.
+# Runs a command, checks that its output holds the expected result, and prints its CPU seconds, taken
+# from the child's own resource usage (to the microsecond; os.times() counts in 10 ms ticks).
 cpu_seconds() {  # expected-word command...
   python3 - "$@" <<'PY'
 import os, re, subprocess, sys
 expected, command = sys.argv[1], sys.argv[2:]
-before = os.times()
-done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-after = os.times()
-output = done.stdout.decode(errors="replace")
-if done.returncode != 0 or not re.search(r"(^|\s)" + re.escape(expected) + r"(\s|$)", output):
+child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+output = child.stdout.read().decode(errors="replace")
+_, status, usage = os.wait4(child.pid, 0)
+if os.waitstatus_to_exitcode(status) != 0 or not re.search(r"(^|\s)" + re.escape(expected) + r"(\s|$)", output):
     sys.exit(f"{' '.join(command)}: no '{expected}' in its output:\n{output}")
-print(f"{(after.children_user - before.children_user) + (after.children_system - before.children_system):.4f}")
+print(f"{usage.ru_utime + usage.ru_stime:.6f}")
 PY
 }
 
@@ -116,8 +124,8 @@ python3 - "$starts" <<PY
 import os, statistics, subprocess, sys, time
 starts = int(sys.argv[1])
 commands = {"quillmoor": ["$quillmoor", "-x", "empty.qma"], "lua5.4": ["lua5.4", "-e", ""]}
-if "${BENCH_BEFORE:-}":
-    commands["qm-before"] = ["$(cd "${BENCH_BEFORE:-.}" && pwd)/quillmoor", "-x", "empty.qma"]
+if "$before":
+    commands["qm-before"] = ["$before", "-x", "empty.qma"]
 if os.access("$empty_c", os.X_OK):
     commands["empty C"] = ["$empty_c"]
 environment = dict(os.environ, QUILLMOOR_HEADLESS="1")

@@ -52,23 +52,32 @@ Pc OpDivLLL(Pc at) {
 
 // ---- Float arithmetic ----
 
+// Two float operands are added, subtracted or multiplied by the processor's single operations:
+// double carries more than twice single's precision and two bits more, so the double result of
+// two singles, rounded once to single, is the single result itself (every value, overflow and
+// not-a-number included), and the conversions to double and back, three on the chain of every
+// such operation, are left out. An integer operand is exact only in double: it is computed there.
 template <Num left, Num right, typename Operation>
 Pc FloatArithmetic(Pc at, Operation operation) {
   const auto [result, a, b] = OperandCells<3>(at);
-  result->f = NearestSingle(
-      operation(static_cast<double>(ValueOf<left>(*a)), static_cast<double>(ValueOf<right>(*b))));
+  if constexpr (left == Num::F && right == Num::F) {
+    result->f = operation(a->f, b->f);
+  } else {
+    result->f = NearestSingle(
+        operation(static_cast<double>(ValueOf<left>(*a)), static_cast<double>(ValueOf<right>(*b))));
+  }
   return at + 4;
 }
 
-Pc OpAddFLF(Pc at) { return FloatArithmetic<Num::L, Num::F>(at, std::plus<double>()); }
-Pc OpAddFFL(Pc at) { return FloatArithmetic<Num::F, Num::L>(at, std::plus<double>()); }
-Pc OpAddFFF(Pc at) { return FloatArithmetic<Num::F, Num::F>(at, std::plus<double>()); }
-Pc OpSubFLF(Pc at) { return FloatArithmetic<Num::L, Num::F>(at, std::minus<double>()); }
-Pc OpSubFFL(Pc at) { return FloatArithmetic<Num::F, Num::L>(at, std::minus<double>()); }
-Pc OpSubFFF(Pc at) { return FloatArithmetic<Num::F, Num::F>(at, std::minus<double>()); }
-Pc OpMulFLF(Pc at) { return FloatArithmetic<Num::L, Num::F>(at, std::multiplies<double>()); }
-Pc OpMulFFL(Pc at) { return FloatArithmetic<Num::F, Num::L>(at, std::multiplies<double>()); }
-Pc OpMulFFF(Pc at) { return FloatArithmetic<Num::F, Num::F>(at, std::multiplies<double>()); }
+Pc OpAddFLF(Pc at) { return FloatArithmetic<Num::L, Num::F>(at, std::plus<>()); }
+Pc OpAddFFL(Pc at) { return FloatArithmetic<Num::F, Num::L>(at, std::plus<>()); }
+Pc OpAddFFF(Pc at) { return FloatArithmetic<Num::F, Num::F>(at, std::plus<>()); }
+Pc OpSubFLF(Pc at) { return FloatArithmetic<Num::L, Num::F>(at, std::minus<>()); }
+Pc OpSubFFL(Pc at) { return FloatArithmetic<Num::F, Num::L>(at, std::minus<>()); }
+Pc OpSubFFF(Pc at) { return FloatArithmetic<Num::F, Num::F>(at, std::minus<>()); }
+Pc OpMulFLF(Pc at) { return FloatArithmetic<Num::L, Num::F>(at, std::multiplies<>()); }
+Pc OpMulFFL(Pc at) { return FloatArithmetic<Num::F, Num::L>(at, std::multiplies<>()); }
+Pc OpMulFFF(Pc at) { return FloatArithmetic<Num::F, Num::F>(at, std::multiplies<>()); }
 
 // A divisor equal to zero (-0.0 too) or not a number stores +0.0 and raises warning 111. An
 // integer divisor is first taken to the nearest single, then tested and used.

@@ -1,10 +1,15 @@
 // Operators and assignment at the edges of the value ranges.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "foundation_program.h"
 #include "resources/command_ids.h"
@@ -231,6 +236,50 @@ TEST(NearestSingleTest, RoundsAsIeeeDoesAtEveryEdge) {
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(NearestSingle(value), expected) << value;
   EXPECT_TRUE(std::isnan(NearestSingle(std::numeric_limits<double>::quiet_NaN())));
+}
+
+// Two float operands are added, subtracted and multiplied as singles: the result must be, bit for
+// bit, the double result of the two rounded once to single, at ties, past the largest single,
+// among the subnormals, at signed zeros and with infinities.
+TEST_F(OperatorTest, FloatOperationsOfTwoFloatsAreTheDoubleResultRoundedOnce) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> operands[] = {
+      {1.0f, 0x1p-24f},      {1.0f, 0x1.000002p-24f}, {16777216.0f, 1.0f},     {kLargest, kLargest},
+      {kLargest, -0x1p103f}, {0x1p-149f, 0.5f},       {0x1p-149f, 1.5f},       {0x1p-126f, 0.5f},
+      {-0.0f, 0.0f},         {-0.0f, -0.0f},          {kInfinity, -kInfinity}, {0.1f, 0.2f},
+      {1e-30f, 1e-30f},      {3.0f, -7.25f},
+  };
+  const std::pair<int32_t, double (*)(double, double)> operations[] = {
+      {kOpAddFFF, [](double a, double b) { return a + b; }},
+      {kOpSubFFF, [](double a, double b) { return a - b; }},
+      {kOpMulFFF, [](double a, double b) { return a * b; }},
+  };
+  ImageBuilder b;
+  std::vector<std::tuple<int32_t, double, const char*>> results;  // cell, double result, operator
+  for (const auto& [left, right] : operands) {
+    for (const auto& [id, operation] : operations) {
+      const int32_t result = b.FloatVariable();
+      b.Command(id, {result, b.FloatLiteral(left), b.FloatLiteral(right)});
+      results.emplace_back(result, operation(left, right),
+                           id == kOpAddFFF   ? "+"
+                           : id == kOpSubFFF ? "-"
+                                             : "*");
+    }
+  }
+  EmitEnd(b);
+  ASSERT_EQ(Run(b), 0);
+  for (size_t k = 0; k < results.size(); ++k) {
+    const auto& [cell, exact, symbol] = results[k];
+    const float expected = NearestSingle(exact);
+    const auto [left, right] = operands[k / std::size(operations)];
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(Float(cell))) << left << symbol << right;
+    } else {
+      EXPECT_EQ(std::bit_cast<uint32_t>(Float(cell)), std::bit_cast<uint32_t>(expected))
+          << left << symbol << right;
+    }
+  }
 }
 
 TEST_F(OperatorTest, AssignmentCopiesTheBitsOfIntegersAndFloats) {
