@@ -169,11 +169,12 @@ std::string MakePrivateFolder() {
 
 }  // namespace
 
-std::string WindowsFolder() {
+std::string WindowsFolderPath() {
   std::lock_guard<std::mutex> lock(gFolders.mutex);
-  if (!gFolders.windowsOverride.empty()) return EnsureFolder(gFolders.windowsOverride);
-  return EnsureFolder(DataHome() + "/quillmoor/windows");
+  return gFolders.windowsOverride.empty() ? DataHome() + "/quillmoor/windows" : gFolders.windowsOverride;
 }
+
+std::string WindowsFolder() { return EnsureFolder(WindowsFolderPath()); }
 
 std::string PrivateTempFolder() {
   std::lock_guard<std::mutex> lock(gFolders.mutex);
@@ -255,10 +256,13 @@ bool EnsurePrivateFolder(const std::string& hostPath) {
   return (info.st_mode & 0777) == 0700 || chmod(hostPath.c_str(), 0700) == 0;
 }
 
+// readlink alone: the link's size that a library asks for first is 0 under /proc anyway.
 std::string ExecutablePath() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : path.string();
+  std::string path(PATH_MAX, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "";
+  path.resize(static_cast<std::size_t>(length));
+  return path;
 }
 
 void OverrideWindowsFolder(const std::string& folder) {

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -38,10 +39,13 @@ std::string LockFileNameFor(const std::string& title) {
 bool ClaimWindowTitle(const std::string& title) {
   std::lock_guard<std::mutex> lock(gTitlesMutex);
   if (gClaimedTitles.count(title)) return true;
-  std::string folder = WindowsFolder() + "/window-titles";
-  CreateFolder(folder);
-  std::string path = folder + "/" + LockFileNameFor(title);
+  const std::string path = WindowsFolderPath() + "/window-titles/" + LockFileNameFor(title);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == ENOENT) {
+    // The folders are made at the first start only: later starts open the lock file at once.
+    CreateFolder(WindowsFolder() + "/window-titles");
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (fd < 0) return true;  // no way to know: claiming never stops start-up
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);

@@ -77,6 +77,33 @@ TEST_F(ResolvePathTest, HostPathsResolveToThemselves) {
   EXPECT_EQ(ResolvePath(host), host);
 }
 
+// Below a folder that exists as written, each lower component is still matched ignoring case.
+TEST_F(ResolvePathTest, HostPathsMatchTheirLowerComponentsIgnoringCase) {
+  EXPECT_EQ(ResolvePath(Host("prog") + "/LANG/ENGLISH/WORDS.TXT"), Host("prog/lang/English/words.txt"));
+  EXPECT_EQ(ResolvePath(Host("PROG") + "/Media/ball.bmp"), Host("prog/media/Ball.BMP"));
+  EXPECT_EQ(ResolvePath(Host("prog") + "/LANG/New/Saves/x.txt"), Host("prog/lang/New/Saves/x.txt"));
+  EXPECT_EQ(ResolvePath(Host("prog") + "/Gone/ENGLISH/words.txt"), Host("prog/Gone/ENGLISH/words.txt"));
+}
+
+// Host names and program names answer alike, a link by what it leads to.
+TEST_F(ResolvePathTest, FileAndFolderChecksFollowLinks) {
+  std::filesystem::create_symlink(Host("prog/media/Ball.BMP"), Host("prog/ball-link"));
+  std::filesystem::create_symlink(Host("prog/media"), Host("prog/media-link"));
+  std::filesystem::create_symlink(Host("prog/none"), Host("prog/dangling"));
+  struct Case {
+    std::string name;
+    bool file, folder;
+  };
+  for (const Case& c :
+       {Case{Host("prog/media/Ball.BMP"), true, false}, Case{Host("prog/media"), false, true},
+        Case{Host("prog/ball-link"), true, false}, Case{"C:\\PROG\\BALL-LINK", true, false},
+        Case{Host("prog/media-link"), false, true}, Case{Host("prog/dangling"), false, false},
+        Case{Host("prog/MEDIA/ball.bmp"), true, false}, Case{Host("prog/none"), false, false}}) {
+    EXPECT_EQ(FileExists(c.name), c.file) << c.name;
+    EXPECT_EQ(FolderExists(c.name), c.folder) << c.name;
+  }
+}
+
 TEST_F(ResolvePathTest, RelativeNamesResolveInTheCurrentFolder) {
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(Host("prog"));

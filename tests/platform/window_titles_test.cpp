@@ -31,5 +31,19 @@ TEST(WindowTitles, TitleHeldByAnotherInstanceCannotBeClaimed) {
   OverrideWindowsFolder("");
 }
 
+// The first start on a machine finds no folders yet: the claim makes them and holds its lock there.
+TEST(WindowTitles, TheFirstClaimMakesTheFoldersItsLockIsKeptIn) {
+  testing::TempFolder folder;
+  OverrideWindowsFolder(folder / "data/windows");
+  EXPECT_TRUE(ClaimWindowTitle("First Start"));
+  const std::string lockFile = folder / "data/windows/window-titles/First%20Start.lock";
+  ASSERT_TRUE(std::filesystem::is_regular_file(lockFile));
+  int other = open(lockFile.c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);  // held by the claim
+  close(other);
+  OverrideWindowsFolder("");
+}
+
 }  // namespace
 }  // namespace qm::platform
