@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 
+#include "platform/file_status.h"
 #include "platform/safe_file_write.h"
 #include "temp_folder.h"
 
@@ -135,6 +137,38 @@ TEST_F(ResolvePathTest, FileHelpersWorkOnProgramNames) {
   EXPECT_TRUE(std::filesystem::is_directory(Host("prog/Saves")));
   EXPECT_TRUE(CreateFolder("C:\\PROG\\SAVES"));
   EXPECT_FALSE(CreateFolder("C:\\PROG\\LANG\\ENGLISH\\WORDS.TXT"));
+}
+
+TEST(RegularFileSize, GivesTheSizeOrWhyThereIsNone) {
+  TempFolder folder;
+  folder.Write("five", "12345");
+  folder.Write("empty", "");
+  std::filesystem::create_directory(folder / "sub");
+  std::filesystem::create_symlink(folder / "five", folder / "link");
+  struct Case {
+    std::string name;
+    bool found;
+    uint64_t size;
+    int error;
+  } cases[] = {{"five", true, 5, 0},
+               {"empty", true, 0, 0},
+               {"link", true, 5, 0},
+               {"sub", false, 0, EISDIR},
+               {"missing", false, 0, ENOENT}};
+  for (const Case& c : cases) {
+    uint64_t size = 99;
+    int error = 0;
+    EXPECT_EQ(RegularFileSize(folder / c.name, size, error), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(size, c.size) << c.name;
+    } else {
+      EXPECT_EQ(error, c.error) << c.name;
+    }
+  }
+  uint64_t size = 0;
+  int error = 0;
+  EXPECT_FALSE(RegularFileSize("/dev/null", size, error));
+  EXPECT_EQ(error, ENOTSUP);
 }
 
 TEST(SystemFolders, WindowsFolderIsUnderXdgDataHome) {
