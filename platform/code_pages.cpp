@@ -2,7 +2,6 @@
 #include "platform/code_pages.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 
@@ -14,11 +13,11 @@ namespace qm::platform {
 
 void MapCodePages() {
 #if defined(MADV_POPULATE_READ)
-  const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(__executable_start) / pageSize * pageSize;
+  // The executable begins at its load address, on a page boundary.
+  const auto start = reinterpret_cast<std::uintptr_t>(__executable_start);
   const auto end = reinterpret_cast<std::uintptr_t>(etext);
   // A kernel without the request answers EINVAL: the pages are then mapped as they are run.
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_READ);
+  madvise(__executable_start, end - start, MADV_POPULATE_READ);
 #endif
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -19,16 +18,18 @@ namespace {
 std::mutex gTitlesMutex;
 std::map<std::string, int> gClaimedTitles;  // title -> open, locked descriptor
 
-// A file name for any title: letters and digits kept, every other byte written as %XX.
+// A file name for any title: letters and digits kept, every other byte written as %XX. (Spelt by
+// hand: formatting is the only use of the C library's printf code in a start.)
 std::string LockFileNameFor(const std::string& title) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string name;
   for (unsigned char c : title) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       name += static_cast<char>(c);
     } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      name += escaped;
+      name += '%';
+      name += kHexDigits[c >> 4];
+      name += kHexDigits[c & 0xF];
     }
   }
   return name + ".lock";

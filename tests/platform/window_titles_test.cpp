@@ -45,5 +45,21 @@ TEST(WindowTitles, TheFirstClaimMakesTheFoldersItsLockIsKeptIn) {
   OverrideWindowsFolder("");
 }
 
+// Letters and digits stay; every other byte of a title becomes %XX in capital hex digits.
+TEST(WindowTitles, ALockFileIsNamedAfterItsTitle) {
+  testing::TempFolder folder;
+  OverrideWindowsFolder(folder.Path());
+  struct Case {
+    const char* title;
+    const char* file;
+  } cases[] = {{"Game 2", "Game%202.lock"}, {"a-b.c", "a%2Db%2Ec.lock"}, {"caf\xE9\x7F", "caf%E9%7F.lock"}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(ClaimWindowTitle(c.title)) << c.title;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / ("window-titles/" + std::string(c.file))))
+        << c.file;
+  }
+  OverrideWindowsFolder("");
+}
+
 }  // namespace
 }  // namespace qm::platform
