@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "compiler/compile.h"
@@ -58,10 +57,30 @@ std::string U32(uint32_t value) {
   return bytes;
 }
 
+// The resolved name made absolute against the current folder, "." and ".." worked out by name; a
+// name ending in one of them names a folder and keeps a final "/".
 std::string HostPath(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::absolute(platform::ResolvePath(name), error);
-  return error ? platform::ResolvePath(name) : path.lexically_normal().string();
+  const std::string resolved = platform::ResolvePath(name);
+  const std::string current = platform::CurrentFolder();
+  if (resolved.empty() || resolved[0] == '/' || current.empty()) return resolved;
+  std::vector<std::string> folders;
+  std::string last;
+  for (const std::string* part : {&current, &resolved}) {
+    for (std::size_t start = 0; start <= part->size();) {
+      std::size_t slash = part->find('/', start);
+      if (slash == std::string::npos) slash = part->size();
+      last = part->substr(start, slash - start);
+      if (last == "..") {
+        if (!folders.empty()) folders.pop_back();
+      } else if (!last.empty() && last != ".") {
+        folders.push_back(last);
+      }
+      start = slash + 1;
+    }
+  }
+  std::string path;
+  for (const std::string& folder : folders) path += "/" + folder;
+  return path.empty() ? "/" : (last == "." || last == "..") ? path + "/" : path;
 }
 
 // The names in the current folder, without "." and "..", in walk order.

@@ -13,6 +13,7 @@
 #include "app/build_command.h"
 #include "app/editor_loop.h"
 #include "app/start_command_line.h"
+#include "platform/code_pages.h"
 #include "platform/large_page_heap.h"
 
 namespace qm {
@@ -44,6 +45,9 @@ int Main(const std::string& commandLine) {
   }
   return RunQuillmoor(commandLine);
 }
+
+// Before every other static constructor: the code they and the start run is mapped in one call.
+[[gnu::constructor(101)]] void MapCodeBeforeConstructors() { platform::MapCodePages(); }
 
 }  // namespace
 }  // namespace qm

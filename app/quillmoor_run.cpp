@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/runtime_subsystems.h"
+#include "platform/code_pages.h"
 #include "platform/files.h"
 #include "platform/large_page_heap.h"
 #include "platform/message_box.h"
@@ -70,6 +71,9 @@ void ShowExitPrompt() {
   platform::ShowSystemCursor(true);
   platform::ShowMessageBox(SystemFlags.exitPromptCaption, SystemFlags.exitPromptText);
 }
+
+// Before every other static constructor: the code they and the start run is mapped in one call.
+[[gnu::constructor(101)]] void MapCodeBeforeConstructors() { platform::MapCodePages(); }
 
 int RunStandalone() {
   try {

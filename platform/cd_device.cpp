@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <numeric>
-#include <sstream>
 
 namespace qm::platform {
 namespace {
@@ -106,9 +105,13 @@ class FakeCdDevice : public CdDevice {
 bool ParseCdTrackList(const std::string& text, std::vector<int>& trackLengthsMs) {
   trackLengthsMs.clear();
   if (!text.empty() && text.back() == ',') return false;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ',')) {
+  // Split at the commas by hand: a string stream would bring the C++ stream and locale library into
+  // the executables, whose tables the loader relocates at every start.
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = text.substr(start, comma - start);
+    start = comma + 1;
     char* end = nullptr;
     const double seconds = std::strtod(item.c_str(), &end);
     while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace qm::platform {
 
 bool IdentifyFile(const std::string& path, FileIdentity& identity, bool* isFolder) {
@@ -31,6 +33,20 @@ bool IsRegularFileOfSize(const std::string& path, uint64_t size) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
          static_cast<uint64_t>(info.st_size) == size;
+}
+
+bool RegularFileSize(const std::string& path, uint64_t& size, int& systemError) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    systemError = errno;
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    systemError = S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP;
+    return false;
+  }
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
 }
 
 bool ListFolderNames(const std::string& folder, std::vector<std::string>& names) {

@@ -24,6 +24,10 @@ bool IsRealFolder(const std::string& path);
 bool IsLinkToFolder(const std::string& path);
 // A regular file (not a link to one) of exactly `size` bytes.
 bool IsRegularFileOfSize(const std::string& path, uint64_t size);
+// The size of the regular file at host path `path` (links followed); false, with the errno in
+// `systemError` (EISDIR for a folder, ENOTSUP for anything else but a regular file), when there is
+// none.
+bool RegularFileSize(const std::string& path, uint64_t& size, int& systemError);
 
 // The names in a folder, without "." and "..", in the order the file system gives them. False when
 // the folder cannot be read.

@@ -10,8 +10,12 @@
 namespace qm::platform {
 namespace {
 
+// A plain host name of an existing file that is no link is its own resolution: one lstat answers
+// instead of the look-up's lstat and a stat after it.
 bool StatResolved(const std::string& name, struct stat& info) {
-  return !name.empty() && stat(ResolvePath(name).c_str(), &info) == 0;
+  if (name.empty()) return false;
+  if (IsPlainHostName(name) && lstat(name.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) return true;
+  return stat(ResolvePath(name).c_str(), &info) == 0;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {

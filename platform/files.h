@@ -22,6 +22,9 @@ namespace qm::platform {
 // The host path for a program's name of a file. Existing components resolve case-insensitively;
 // components that do not exist keep the case given (so creating keeps it).
 std::string ResolvePath(const std::string& name);
+// True when ResolvePath gives `name` back (up to "." and repeated separators) whenever a file
+// exists as named: no "\", no drive letter and no "..".
+bool IsPlainHostName(const std::string& name);
 
 bool FileExists(const std::string& name);  // a regular file
 bool FolderExists(const std::string& name);
@@ -40,6 +43,8 @@ bool EnsurePrivateFolder(const std::string& hostPath);
 
 // "$XDG_DATA_HOME/quillmoor/windows" (created when missing): WIN.INI and the registry store.
 std::string WindowsFolder();
+// The same path, whether the folder exists or not.
+std::string WindowsFolderPath();
 // A private folder for this user and process (mode 0700, created when missing): work files.
 // It has a fresh unpredictable name holding the process id ("quillmoor-<pid>-XXXXXX" in $TMPDIR
 // or /tmp) and is removed with its content when the process exits, and on SIGINT, SIGTERM and

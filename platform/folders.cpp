@@ -15,9 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "platform/constant_init.h"
 #include "platform/files.h"
@@ -52,9 +50,14 @@ std::string DataHome() {
   return data.empty() ? HomeFolder() + "/.local/share" : data;
 }
 
+// Makes `folder` and any folder above it that is missing; failures are left to whoever uses it.
 std::string EnsureFolder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  struct stat info;
+  if (folder.empty() || (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) return folder;
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1))
+    mkdir(folder.substr(0, slash).c_str(), 0777);
+  mkdir(folder.c_str(), 0777);
   return folder;
 }
 
@@ -169,11 +172,12 @@ std::string MakePrivateFolder() {
 
 }  // namespace
 
-std::string WindowsFolder() {
+std::string WindowsFolderPath() {
   std::lock_guard<std::mutex> lock(gFolders.mutex);
-  if (!gFolders.windowsOverride.empty()) return EnsureFolder(gFolders.windowsOverride);
-  return EnsureFolder(DataHome() + "/quillmoor/windows");
+  return gFolders.windowsOverride.empty() ? DataHome() + "/quillmoor/windows" : gFolders.windowsOverride;
 }
+
+std::string WindowsFolder() { return EnsureFolder(WindowsFolderPath()); }
 
 std::string PrivateTempFolder() {
   std::lock_guard<std::mutex> lock(gFolders.mutex);
@@ -240,9 +244,10 @@ void RemoveStaleTempFolders(const std::string& parent) {
 }
 
 std::string CurrentFolder() {
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::string() : folder.string();
+  std::string folder(PATH_MAX, '\0');
+  if (getcwd(folder.data(), folder.size()) == nullptr) return "";
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
 }
 
 bool ChangeFolder(const std::string& hostPath) { return !hostPath.empty() && chdir(hostPath.c_str()) == 0; }
@@ -255,10 +260,13 @@ bool EnsurePrivateFolder(const std::string& hostPath) {
   return (info.st_mode & 0777) == 0700 || chmod(hostPath.c_str(), 0700) == 0;
 }
 
+// readlink alone: the link's size that a library asks for first is 0 under /proc anyway.
 std::string ExecutablePath() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : path.string();
+  std::string path(PATH_MAX, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return "";
+  path.resize(static_cast<std::size_t>(length));
+  return path;
 }
 
 void OverrideWindowsFolder(const std::string& folder) {

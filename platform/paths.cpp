@@ -81,6 +81,16 @@ std::string MatchInFolder(const std::string& folder, const std::string& componen
   return best;
 }
 
+// How many leading components of `folder` name a folder that exists as given, looked for from the
+// deepest up; the whole of `folder` is known to be missing.
+std::size_t DeepestPresentFolder(const std::string& base, std::vector<std::string> folder) {
+  while (!folder.empty()) {
+    folder.pop_back();
+    if (folder.empty() || Exists(Join(base, folder))) break;
+  }
+  return folder.size();
+}
+
 // The name under which `component` exists in `folder`, or "" when it does not.
 std::string FindInFolder(const std::string& folder, const std::string& component) {
   if (component == "..") return component;
@@ -89,6 +99,12 @@ std::string FindInFolder(const std::string& folder, const std::string& component
 }
 
 }  // namespace
+
+bool IsPlainHostName(const std::string& name) {
+  if (StartsWithDriveLetter(name) || name.find('\\') != std::string::npos) return false;
+  const std::vector<std::string> components = SplitComponents(name, 0);
+  return std::find(components.begin(), components.end(), "..") == components.end();
+}
 
 void SetDriveRoot(const std::string& folder) {
   std::lock_guard<std::mutex> lock(gDriveRootMutex);
@@ -107,6 +123,9 @@ std::string ResolvePath(const std::string& name) {
   // look-up of the whole path instead of one per component. When only the folder does (a file
   // about to be made, a setting file looked for), the last component alone is looked for in it.
   // (".." is resolved by name, not by the folder a link leads to: a name holding it takes the walk.)
+  std::vector<std::string> resolved;
+  std::size_t next = 0;                          // the first component the walk below looks up
+  std::size_t knownMissing = std::string::npos;  // a component known to be missing as given
   if (!components.empty() && std::find(components.begin(), components.end(), "..") == components.end()) {
     std::string path = Join(base, components);
     if (Exists(path)) return path;
@@ -117,11 +136,15 @@ std::string ResolvePath(const std::string& name) {
       folder.push_back(found.empty() ? components.back() : found);
       return Join(base, folder);
     }
+    // The walk starts in the deepest folder that exists as given: the folders above it would each
+    // be found as given, and a program's folder lies deep below the root.
+    next = knownMissing = DeepestPresentFolder(base, folder);
+    resolved.assign(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(next));
   }
 
-  std::vector<std::string> resolved;
   std::size_t firstMissing = std::string::npos;  // index in `resolved` of the first missing component
-  for (const std::string& component : components) {
+  for (std::size_t index = next; index < components.size(); ++index) {
+    const std::string& component = components[index];
     if (component == "..") {
       if (!resolved.empty() && resolved.back() != "..") {
         resolved.pop_back();
@@ -133,7 +156,11 @@ std::string ResolvePath(const std::string& name) {
       continue;
     }
     std::string found;
-    if (firstMissing == std::string::npos) found = FindInFolder(Join(base, resolved), component);
+    if (firstMissing == std::string::npos) {
+      const std::string folderPath = Join(base, resolved);
+      found =
+          index == knownMissing ? MatchInFolder(folderPath, component) : FindInFolder(folderPath, component);
+    }
     if (found.empty()) {
       if (firstMissing == std::string::npos) firstMissing = resolved.size();
       found = component;

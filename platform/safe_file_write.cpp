@@ -37,14 +37,15 @@ mode_t ModeForReplacement(const std::string& path) {
 
 }  // namespace
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, ReplaceSync sync) {
   if (path.empty()) return false;
   std::string temporary = path + ".tmp-XXXXXX";
   int mark = -1;
   int fd = MakeMarkedTemporaryFile(temporary, mark);
   if (fd < 0) return false;
-  // On disk before the rename: a crash just after it must not leave an empty file in its place.
-  bool written = WriteAll(fd, bytes) && fchmod(fd, ModeForReplacement(path)) == 0 && fsync(fd) == 0;
+  // Synced: on disk before the rename, so a crash just after it cannot leave an empty file there.
+  bool written = WriteAll(fd, bytes) && fchmod(fd, ModeForReplacement(path)) == 0 &&
+                 (sync == ReplaceSync::Unsynced || fsync(fd) == 0);
   if (close(fd) != 0) written = false;
   const bool replaced = written && rename(temporary.c_str(), path.c_str()) == 0;
   if (!replaced) unlink(temporary.c_str());

@@ -13,9 +13,15 @@
 
 namespace qm::platform {
 
+// Whether a replacing write waits for the new bytes to reach the disk before the rename. Either
+// way a reader finds the old file or the new one whole, never part of one; the wait only keeps the
+// old file, rather than possibly an empty one, should the machine stop just after the rename.
+enum class ReplaceSync { Synced, Unsynced };
+
 // `path` is a host path (already resolved). The new file keeps the old one's permissions; a new
 // target gets the default ones. False when anything failed.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+bool WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        ReplaceSync sync = ReplaceSync::Synced);
 
 // Overwrites an existing regular file in place, for when the folder refuses the new file of
 // WriteFileReplacing (a reader must not find the old text there). A symbolic link is refused,

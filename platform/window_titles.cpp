@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -18,16 +18,18 @@ namespace {
 std::mutex gTitlesMutex;
 std::map<std::string, int> gClaimedTitles;  // title -> open, locked descriptor
 
-// A file name for any title: letters and digits kept, every other byte written as %XX.
+// A file name for any title: letters and digits kept, every other byte written as %XX. (Spelt by
+// hand: formatting is the only use of the C library's printf code in a start.)
 std::string LockFileNameFor(const std::string& title) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string name;
   for (unsigned char c : title) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       name += static_cast<char>(c);
     } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      name += escaped;
+      name += '%';
+      name += kHexDigits[c >> 4];
+      name += kHexDigits[c & 0xF];
     }
   }
   return name + ".lock";
@@ -38,10 +40,13 @@ std::string LockFileNameFor(const std::string& title) {
 bool ClaimWindowTitle(const std::string& title) {
   std::lock_guard<std::mutex> lock(gTitlesMutex);
   if (gClaimedTitles.count(title)) return true;
-  std::string folder = WindowsFolder() + "/window-titles";
-  CreateFolder(folder);
-  std::string path = folder + "/" + LockFileNameFor(title);
+  const std::string path = WindowsFolderPath() + "/window-titles/" + LockFileNameFor(title);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == ENOENT) {
+    // The folders are made at the first start only: later starts open the lock file at once.
+    CreateFolder(WindowsFolder() + "/window-titles");
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
   if (fd < 0) return true;  // no way to know: claiming never stops start-up
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);

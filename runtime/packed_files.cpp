@@ -2,7 +2,7 @@
 #include "runtime/packed_files.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <system_error>
 
 #include "platform/byte_reader.h"
 #include "platform/file_status.h"
@@ -212,10 +212,10 @@ PackedFileTable* PackedFileTableInstance() { return gTable.get(); }
 
 bool LoadPackedFileTable(const std::string& path, std::string* error) {
   ClosePackedFileTable();
-  std::error_code failure;
-  const uint64_t fileSize = std::filesystem::file_size(path, failure);
-  if (failure) {
-    SetError(error, path + ": " + failure.message());
+  uint64_t fileSize = 0;
+  int failure = 0;
+  if (!platform::RegularFileSize(path, fileSize, failure)) {
+    SetError(error, path + ": " + std::generic_category().message(failure));
     return false;
   }
   if (fileSize < kPackTrailerBytes) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -461,7 +462,9 @@ void FreeProgramImage() {
   std::free(ProgramImage.dataBlock);
   std::free(ProgramImage.programBlock);
   gRetiredDecoded = std::move(ProgramImage.decoded);
-  ProgramImage = ProgramImageState{};
+  // Made anew in place: assigning a fresh record would build its 16 KiB on the stack first.
+  std::destroy_at(&ProgramImage);
+  std::construct_at(&ProgramImage);
   AttachInterpreter();
 }
 

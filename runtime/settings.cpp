@@ -43,8 +43,6 @@ void UseWorkFolder(const std::string& folder) {
   gSettings.workWavPath = gSettings.tempFolder + "workfile.wav";
 }
 
-std::string SetupFilePath() { return ProgramFolderFile(kSetupFileName); }
-
 // SETUP.INI of the program folder, parsed once: every setting is read from this one document.
 struct SetupFile {
   platform::IniDocument document;
@@ -149,7 +147,9 @@ const std::string& WorkWavPath() {
 bool LoadSetupFile(std::string* error) {
   SetupFile& setup = Setup();
   setup.loaded = true;
-  return setup.document.Load(SetupFilePath(), error);
+  // The document resolves the name itself: resolving it here too would look for a missing file
+  // twice.
+  return setup.document.Load(gSettings.programFolder + kSetupFileName, error);
 }
 
 const platform::IniDocument& SetupDocument() {

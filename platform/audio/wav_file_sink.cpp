@@ -1,10 +1,11 @@
 // The WAV file sink: what the device plays goes into a 16-bit stereo WAV file.
+#include <stdlib.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -48,10 +49,22 @@ OpenSinkFiles& OpenFiles() {
   return files;
 }
 
+// The file's full path with links resolved, or its folder's and its name while it does not exist
+// yet, so two names of one file give one key.
 std::string SinkKey(const std::string& path) {
-  std::error_code ignored;
-  const std::filesystem::path full = std::filesystem::weakly_canonical(path, ignored);
-  return full.empty() ? path : full.string();
+  if (char* full = realpath(path.c_str(), nullptr)) {
+    std::string key = full;
+    std::free(full);
+    return key;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  char* fullFolder = realpath(folder.c_str(), nullptr);
+  if (fullFolder == nullptr) return path;
+  std::string key = fullFolder;
+  std::free(fullFolder);
+  if (key.back() != '/') key += '/';
+  return key + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 // Claims the file for one sink; false when another sink holds it.

@@ -120,7 +120,7 @@ TEST(CdTrackListTest, TrackListsAreReadOrRefused) {
   std::vector<int> lengths;
   EXPECT_TRUE(platform::ParseCdTrackList("2, 1.5", lengths));
   EXPECT_EQ(lengths, (std::vector<int>{2000, 1500}));
-  for (const char* bad : {"", "x", "2,", "-1", "0"})
+  for (const char* bad : {"", "x", "2,", "-1", "0", "1,,2", ",1", "1, ,2"})
     EXPECT_FALSE(platform::ParseCdTrackList(bad, lengths)) << bad;
 }
 

@@ -46,6 +46,29 @@ TEST_F(WavSinkTest, RingLocksInTwoPartsWhereItWraps) {
   EXPECT_FALSE(device->Lock(-4, 4, &first, &firstLength, &second, &secondLength));
 }
 
+// A file another sink writes is busy under any name of it: through a link to its folder, or once
+// the file exists, through a link to the file itself.
+TEST_F(WavSinkTest, AFileIsBusyUnderEveryNameOfIt) {
+  const std::filesystem::path folderLink = path_.string() + "-folder";
+  std::filesystem::create_directory_symlink(path_.parent_path(), folderLink);
+  const std::filesystem::path fileLink = path_.string() + "-file";
+  std::string error;
+  auto first = OpenAudioDevice("file:" + path_.string(), AudioFormat{22050, 16, true}, error);
+  ASSERT_NE(first, nullptr) << error;
+  std::filesystem::create_symlink(path_, fileLink);
+  for (const std::filesystem::path& other : {folderLink / path_.filename(), fileLink}) {
+    EXPECT_EQ(OpenAudioDevice("file:" + other.string(), AudioFormat{22050, 16, true}, error), nullptr)
+        << other;
+    EXPECT_NE(error.find("another output is writing it"), std::string::npos) << error;
+  }
+  first.reset();
+  auto again = OpenAudioDevice("file:" + fileLink.string(), AudioFormat{22050, 16, true}, error);
+  EXPECT_NE(again, nullptr) << error;  // free again once the first sink closed
+  again.reset();
+  std::filesystem::remove(folderLink);
+  std::filesystem::remove(fileLink);
+}
+
 // The sink plays exactly the frames the mixer published, then silence with one underrun, and
 // writes the sizes into the header when it closes.
 TEST_F(WavSinkTest, PlaysPublishedFramesThenSilenceAndWritesTheSizes) {

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 
+#include "platform/file_status.h"
 #include "platform/safe_file_write.h"
 #include "temp_folder.h"
 
@@ -77,6 +79,33 @@ TEST_F(ResolvePathTest, HostPathsResolveToThemselves) {
   EXPECT_EQ(ResolvePath(host), host);
 }
 
+// Below a folder that exists as written, each lower component is still matched ignoring case.
+TEST_F(ResolvePathTest, HostPathsMatchTheirLowerComponentsIgnoringCase) {
+  EXPECT_EQ(ResolvePath(Host("prog") + "/LANG/ENGLISH/WORDS.TXT"), Host("prog/lang/English/words.txt"));
+  EXPECT_EQ(ResolvePath(Host("PROG") + "/Media/ball.bmp"), Host("prog/media/Ball.BMP"));
+  EXPECT_EQ(ResolvePath(Host("prog") + "/LANG/New/Saves/x.txt"), Host("prog/lang/New/Saves/x.txt"));
+  EXPECT_EQ(ResolvePath(Host("prog") + "/Gone/ENGLISH/words.txt"), Host("prog/Gone/ENGLISH/words.txt"));
+}
+
+// Host names and program names answer alike, a link by what it leads to.
+TEST_F(ResolvePathTest, FileAndFolderChecksFollowLinks) {
+  std::filesystem::create_symlink(Host("prog/media/Ball.BMP"), Host("prog/ball-link"));
+  std::filesystem::create_symlink(Host("prog/media"), Host("prog/media-link"));
+  std::filesystem::create_symlink(Host("prog/none"), Host("prog/dangling"));
+  struct Case {
+    std::string name;
+    bool file, folder;
+  };
+  for (const Case& c :
+       {Case{Host("prog/media/Ball.BMP"), true, false}, Case{Host("prog/media"), false, true},
+        Case{Host("prog/ball-link"), true, false}, Case{"C:\\PROG\\BALL-LINK", true, false},
+        Case{Host("prog/media-link"), false, true}, Case{Host("prog/dangling"), false, false},
+        Case{Host("prog/MEDIA/ball.bmp"), true, false}, Case{Host("prog/none"), false, false}}) {
+    EXPECT_EQ(FileExists(c.name), c.file) << c.name;
+    EXPECT_EQ(FolderExists(c.name), c.folder) << c.name;
+  }
+}
+
 TEST_F(ResolvePathTest, RelativeNamesResolveInTheCurrentFolder) {
   std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(Host("prog"));
@@ -108,6 +137,38 @@ TEST_F(ResolvePathTest, FileHelpersWorkOnProgramNames) {
   EXPECT_TRUE(std::filesystem::is_directory(Host("prog/Saves")));
   EXPECT_TRUE(CreateFolder("C:\\PROG\\SAVES"));
   EXPECT_FALSE(CreateFolder("C:\\PROG\\LANG\\ENGLISH\\WORDS.TXT"));
+}
+
+TEST(RegularFileSize, GivesTheSizeOrWhyThereIsNone) {
+  TempFolder folder;
+  folder.Write("five", "12345");
+  folder.Write("empty", "");
+  std::filesystem::create_directory(folder / "sub");
+  std::filesystem::create_symlink(folder / "five", folder / "link");
+  struct Case {
+    std::string name;
+    bool found;
+    uint64_t size;
+    int error;
+  } cases[] = {{"five", true, 5, 0},
+               {"empty", true, 0, 0},
+               {"link", true, 5, 0},
+               {"sub", false, 0, EISDIR},
+               {"missing", false, 0, ENOENT}};
+  for (const Case& c : cases) {
+    uint64_t size = 99;
+    int error = 0;
+    EXPECT_EQ(RegularFileSize(folder / c.name, size, error), c.found) << c.name;
+    if (c.found) {
+      EXPECT_EQ(size, c.size) << c.name;
+    } else {
+      EXPECT_EQ(error, c.error) << c.name;
+    }
+  }
+  uint64_t size = 0;
+  int error = 0;
+  EXPECT_FALSE(RegularFileSize("/dev/null", size, error));
+  EXPECT_EQ(error, ENOTSUP);
 }
 
 TEST(SystemFolders, WindowsFolderIsUnderXdgDataHome) {

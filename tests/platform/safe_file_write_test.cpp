@@ -114,6 +114,24 @@ TEST(WriteFileReplacing, ASignalDuringTheSaveLeavesAWholeTargetAndNoTemporaryFil
   EXPECT_TRUE(caught) << "no save was caught while its temporary file was being written";
 }
 
+// Synced or not, the target is replaced whole, keeps its permissions, and no temporary file stays.
+TEST(WriteFileReplacing, EitherSyncReplacesTheTargetWholeKeepingItsPermissions) {
+  for (const ReplaceSync sync : {ReplaceSync::Synced, ReplaceSync::Unsynced}) {
+    TempFolder folder;
+    folder.Write("target", "an older and longer text");
+    std::filesystem::permissions(folder / "target", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write |
+                                                        std::filesystem::perms::group_read);
+    ASSERT_TRUE(WriteFileReplacing(folder / "target", "new", sync));
+    EXPECT_EQ(folder.Read("target"), "new");
+    EXPECT_EQ(std::filesystem::status(folder / "target").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+    EXPECT_EQ(FilesIn(folder.Path()), 1u);
+    EXPECT_FALSE(WriteFileReplacing(folder / "missing/target", "new", sync));
+  }
+}
+
 TEST(WriteNewPrivateFile, ReplacesWhatWasThereWithAFileOnlyItsUserReads) {
   TempFolder folder;
   folder.Write("copy", "earlier");

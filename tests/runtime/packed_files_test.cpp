@@ -114,6 +114,20 @@ TEST_F(PackedFilesTest, EveryHitKeepsItsOwnCopyUntilTheTableCloses) {
   for (const std::string& copy : {a, b, asAvi}) EXPECT_FALSE(std::filesystem::exists(copy)) << copy;
 }
 
+// A path with no file behind it says why, as the system words it.
+TEST_F(PackedFilesTest, APathWithoutAFileIsRefusedWithTheReason) {
+  work_.Write("folder/inside", "x");
+  struct Case {
+    std::string path, reason;
+  } cases[] = {{work_ / "missing", "No such file or directory"}, {work_ / "folder", "Is a directory"}};
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(LoadPackedFileTable(c.path, &error)) << c.path;
+    EXPECT_EQ(error, c.path + ": " + c.reason);
+    EXPECT_EQ(PackedFileTableInstance(), nullptr);
+  }
+}
+
 TEST_F(PackedFilesTest, MalformedPacksAreRefused) {
   const std::string runtime = "runtime bytes";
   const std::string good = PackEntry("prog", "program") + PackEntry("gfx\\a.bmp", "pixels");
