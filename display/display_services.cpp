@@ -22,9 +22,9 @@ std::string DisplayCoreServices::LastEngineError() { return GetLastEngineError()
 
 void DisplayCoreServices::ProcessDrawRequests() { qm::ProcessDrawRequests(); }
 
-int32_t DisplayCoreServices::QueuedDrawRequests() {
-  return DrawRequestQueue.Exists() ? DrawRequestQueue.UsedCount() : 0;
-}
+// The queue is a process-wide table: its count stays where it is, and is 0 while the queue does
+// not exist.
+const int32_t* DisplayCoreServices::QueuedDrawRequestCount() { return DrawRequestQueue.UsedCountPlace(); }
 
 // The text is measured in the print font: the cursor moves past it, to the next line unless it
 // stays on the line, and to the next line once it reaches the display's width when it wraps.

@@ -18,7 +18,7 @@ class DisplayCoreServices : public DisplayServices {
 
   // The draw-request queue (draw_request_queue.h) and PRINT's text.
   void ProcessDrawRequests() override;
-  int32_t QueuedDrawRequests() override;
+  const int32_t* QueuedDrawRequestCount() override;
   void QueuePrintText(std::string_view text, int32_t& x, int32_t& y, bool stayOnLine, bool opaque,
                       bool wrap) override;
   void QueueTextAt(std::string_view text, int32_t x, int32_t y) override;

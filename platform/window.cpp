@@ -2,6 +2,7 @@
 // operations to the backend in use.
 #include "platform/window.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <mutex>
@@ -43,10 +44,21 @@ WindowProc gWindowProc = nullptr;
 
 bool IsValidKey(int virtualKey) { return virtualKey > 0 && virtualKey < kVirtualKeyCount; }
 
+bool AnySet(const std::array<bool, kVirtualKeyCount>& flags) {
+  return std::find(flags.begin(), flags.end(), true) != flags.end();
+}
+
+// After any change of the key state or of the backend's need to see key queries.
+void NoteKeyStateChange() {
+  gKeysAtRest = !ActiveWindowSystem().KeyQueriesNeedBackend() && !AnySet(gKeys.held) &&
+                !AnySet(gKeys.pressedSinceQuery);
+}
+
 void MarkKey(int virtualKey, bool held) {
   if (!IsValidKey(virtualKey)) return;
   if (held && !gKeys.held[virtualKey]) gKeys.pressedSinceQuery[virtualKey] = true;
   gKeys.held[virtualKey] = held;
+  NoteKeyStateChange();
 }
 
 // A generic modifier (shift, control, alt) stays held while either of its sides is held.
@@ -60,6 +72,7 @@ void MarkGenericModifierFromSides(int genericKey) {
     left = kVkLMenu;
   if (!left) return;
   gKeys.held[genericKey] = gKeys.held[left] || gKeys.held[left + 1];
+  NoteKeyStateChange();
 }
 
 bool IsKeyMessage(uint32_t id) {
@@ -141,12 +154,22 @@ uint8_t ControlCharacterForKey(uint64_t virtualKey) {
 
 }  // namespace
 
+bool gKeysAtRest = true;
+
 WindowSystem& ActiveWindowSystem() { return gSystem ? *gSystem : HeadlessWindowSystem(); }
+
+void WindowSystem::SetKeyQueriesNeedBackend(bool need) {
+  keyQueriesNeedBackend_ = need;
+  NoteKeyStateChange();
+}
 
 // ---- Backend in use --------------------------------------------------------------------------
 
 WindowSystem* ChosenWindowSystem() { return gSystem; }
-void SetChosenWindowSystem(WindowSystem* system) { gSystem = system; }
+void SetChosenWindowSystem(WindowSystem* system) {
+  gSystem = system;
+  NoteKeyStateChange();
+}
 
 WindowBackend CurrentWindowBackend() { return ActiveWindowSystem().Kind(); }
 
@@ -155,6 +178,7 @@ void ShutDownPlatformWindowing() {
   DestroyMainWindow();
   gSystem->Close();
   gSystem = nullptr;
+  NoteKeyStateChange();
 }
 
 // ---- The main window ------------------------------------------------------------------------
@@ -274,6 +298,7 @@ void ResetMessageQueueAndKeys() {
     gMotion = MotionState{};
   }
   gKeys = KeyState{};
+  NoteKeyStateChange();
 }
 
 MouseMotion TakeMouseMotion() {
@@ -295,13 +320,26 @@ bool RequestTypedCharacter() { return ActiveWindowSystem().RequestTypedCharacter
 
 void SetAsyncKeyHeld(int virtualKey, bool held) { MarkKey(virtualKey, held); }
 
-int16_t GetAsyncKeyState(int virtualKey) {
+namespace {
+
+// GetAsyncKeyState, inlined into the calls that query keys.
+[[gnu::always_inline]] inline int16_t QueryKeyState(int virtualKey) {
   if (!IsValidKey(virtualKey)) return 0;
-  ActiveWindowSystem().BeforeKeyQuery(virtualKey);
+  WindowSystem& system = ActiveWindowSystem();
+  if (system.KeyQueriesNeedBackend()) system.BeforeKeyQuery(virtualKey);
   uint16_t state = gKeys.held[virtualKey] ? 0x8000u : 0u;
-  if (gKeys.pressedSinceQuery[virtualKey]) state |= 1u;
-  gKeys.pressedSinceQuery[virtualKey] = false;
+  if (gKeys.pressedSinceQuery[virtualKey]) {
+    state |= 1u;
+    gKeys.pressedSinceQuery[virtualKey] = false;
+    NoteKeyStateChange();
+  }
   return static_cast<int16_t>(state);
 }
+
+}  // namespace
+
+int16_t GetAsyncKeyState(int virtualKey) { return QueryKeyState(virtualKey); }
+
+bool QueryEitherKey(int first, int second) { return QueryKeyState(first) != 0 || QueryKeyState(second) != 0; }
 
 }  // namespace qm::platform

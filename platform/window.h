@@ -87,6 +87,21 @@ MouseMotion TakeMouseMotion();
 // backend receives it, not the messages read from the queue; reading it pulls pending events.
 int16_t GetAsyncKeyState(int virtualKey);
 
+// True while a query of any key would find it neither held nor pressed since its last query and
+// change nothing: no key is held or pressed, and the backend has nothing to pull or apply first
+// (WindowSystem::KeyQueriesNeedBackend). Kept by the key state; read inline below.
+extern bool gKeysAtRest;
+bool QueryEitherKey(int first, int second);
+
+// GetAsyncKeyState(first) != 0 || GetAsyncKeyState(second) != 0: the same queries in the same
+// order (the second key is not queried when the first is down or was pressed), so the same
+// effects on presses since the last query and on scripted key holds. While the keys are at rest
+// the queries could change nothing, and none is made: the SYNC ON check asks this every 201
+// commands.
+inline bool EitherKeyDownOrPressed(int first, int second) {
+  return !gKeysAtRest && QueryEitherKey(first, second);
+}
+
 // A running program waits for a typed character (INPUT, WAIT KEY). Headless runs that type from
 // standard input (TypeFromStandardInput) read its next byte now and queue it as a key press, which
 // arrives with the next messages; a line end types Enter. False once standard input has ended, as

@@ -39,6 +39,10 @@ class WindowSystem {
   // backend may skip that when it pulled them a moment ago, as programs poll keys in tight loops)
   // and applies scripted key holds.
   virtual void BeforeKeyQuery(int virtualKey) = 0;
+  // False while BeforeKeyQuery has nothing to do, so key queries skip the call: the SYNC ON check
+  // queries two keys every 201 commands, and programs poll keys in tight loops. A backend that
+  // cannot tell leaves it true.
+  bool KeyQueriesNeedBackend() const { return keyQueriesNeedBackend_; }
   // A program waits for a typed character (RequestTypedCharacter in window.h). A backend a person
   // types into has nothing to do; false only when nothing can ever be typed again.
   virtual bool RequestTypedCharacter() { return true; }
@@ -54,6 +58,14 @@ class WindowSystem {
   virtual InputDeviceBackend& InputDevices();
   // The game controllers and their force feedback (platform/control_devices.h).
   virtual ControlDeviceBackend& ControlDevices();
+
+ protected:
+  WindowSystem() = default;
+  explicit WindowSystem(bool keyQueriesNeedBackend) : keyQueriesNeedBackend_(keyQueriesNeedBackend) {}
+  void SetKeyQueriesNeedBackend(bool need);
+
+ private:
+  bool keyQueriesNeedBackend_ = true;
 };
 
 WindowSystem& HeadlessWindowSystem();

@@ -138,6 +138,8 @@ class EngineTable {
 
   int32_t Capacity() const { return capacity_; }
   int32_t UsedCount() const { return usedCount_; }
+  // Where UsedCount is kept (0 while the table does not exist), for readers that must not call.
+  const int32_t* UsedCountPlace() const { return &usedCount_; }
   int32_t UsedHead() const { return usedHead_; }
   int32_t UsedTail() const { return usedTail_; }
   int32_t FreeHead() const { return freeHead_; }

@@ -15,6 +15,7 @@ struct Memblock;
 // Display, 2D drawing, sprites, the mouse pointer and the window.
 class DisplayServices {
  public:
+  static constexpr int32_t kNoDrawRequests = 0;
   virtual ~DisplayServices() = default;
 
   // BeginFrame while the display is not ready: mark the screen invalid, then, in full screen, try
@@ -26,7 +27,9 @@ class DisplayServices {
   virtual void ClearZBuffer() {}
   virtual void RestoreSpriteBackgrounds() {}
   virtual void ProcessDrawRequests() {}
-  virtual int32_t QueuedDrawRequests() { return 0; }
+  // The number of queued drawing requests, where the display keeps it: the SYNC ON check reads
+  // it every 201 commands, without a call. The place stays valid while these services are in use.
+  virtual const int32_t* QueuedDrawRequestCount() { return &kNoDrawRequests; }
   // SyncFrame.
   virtual void ProcessDeferredDeletions() {}
   virtual void UpdateAnimations() {}

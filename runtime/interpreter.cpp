@@ -90,11 +90,8 @@ void SyncOffCheck() {
 }
 
 void SyncOnCheck() {
-  if (platform::GetAsyncKeyState(platform::kVkF11) != 0 ||
-      platform::GetAsyncKeyState(platform::kVkF12) != 0) {
-    Interpreter.stopFlag = 1;
-  }
-  if (Services().display->QueuedDrawRequests() > kDrawQueueSliceLimit) Interpreter.stopFlag = 1;
+  if (platform::EitherKeyDownOrPressed(platform::kVkF11, platform::kVkF12)) Interpreter.stopFlag = 1;
+  if (*Interpreter.queuedDrawRequests > kDrawQueueSliceLimit) Interpreter.stopFlag = 1;
   Interpreter.commandCounter = 0;
   Interpreter.inputStaleFlag = 1;
   Interpreter.checkCountdown = static_cast<int32_t>(kSyncOnCheckInterval);
@@ -102,7 +99,7 @@ void SyncOnCheck() {
 
 // Runs when the countdown is out. A handler that switched the SYNC mode without ending the slice
 // is noticed here, and the countdown is re-armed for the new mode.
-[[gnu::noinline]] void SliceCheck() {
+void SliceCheck() {
   if (Interpreter.checkArmedSyncOff != Interpreter.syncOffSetting) {
     if (Interpreter.checkArmedSyncOff) {
       ArmSyncOnCheck();
@@ -119,32 +116,9 @@ void SyncOnCheck() {
   }
 }
 
-// Runs commands from `pc` until the countdown meets 0; returns where the program goes on. A fused
-// pair's handler counts its first command on the countdown itself (command_fusion.h).
-[[gnu::hot]] Pc RunCommands(Pc pc) {
-  InterpreterState& state = Interpreter;
-  do {
-    state.command = pc;
-    pc = pc->run(pc);
-  } while (--state.checkCountdown != 0);
-  return pc;
-}
-
-// The same, tracing every command and running the plain handlers (no fused pairs, no variants).
-Pc RunTracedCommands(Pc pc) {
-  InterpreterState& state = Interpreter;
-  do {
-    const int32_t index = WordIndexOf(pc);
-    WriteCommandTrace(index, ProgramWordAt(index));
-    state.command = pc;
-    pc = state.plainHandlers[index](pc);
-  } while (--state.checkCountdown != 0);
-  return pc;
-}
-
 // The countdown ran out: a stop request ends the slice (after the check that was due on this
 // command, if one was); otherwise the check runs. True when the slice goes on.
-bool ContinueAfterCountdown() {
+[[gnu::noinline]] bool ContinueAfterCountdown() {
   InterpreterState& state = Interpreter;
   if (state.stopFlag == 0) {
     SliceCheck();
@@ -156,17 +130,44 @@ bool ContinueAfterCountdown() {
   return false;
 }
 
+// Runs the slice's commands from `pc`; returns where the program goes on. A fused pair's handler
+// counts its first command on the countdown itself (command_fusion.h). The slice check runs
+// between two rounds of the loop, out of line: leaving the loop and coming back costs no more
+// than the call.
+[[gnu::hot]] Pc RunCommands(Pc pc) {
+  InterpreterState& state = Interpreter;
+  do {
+    do {
+      state.command = pc;
+      pc = pc->run(pc);
+    } while (--state.checkCountdown != 0);
+  } while (ContinueAfterCountdown());
+  return pc;
+}
+
+// The same, tracing every command and running the plain handlers (no fused pairs, no variants).
+Pc RunTracedCommands(Pc pc) {
+  InterpreterState& state = Interpreter;
+  do {
+    do {
+      const int32_t index = WordIndexOf(pc);
+      WriteCommandTrace(index, ProgramWordAt(index));
+      state.command = pc;
+      pc = state.plainHandlers[index](pc);
+    } while (--state.checkCountdown != 0);
+  } while (ContinueAfterCountdown());
+  return pc;
+}
+
 // Runs the slice's commands from the ProgramCounter, and leaves the ProgramCounter where the
 // program goes on. The decoded form is read once: a handler that replaces the program image
 // requests the end of the slice, and the image keeps its old decoded form until then.
 void RunSlice(bool traced) {
   InterpreterState& state = Interpreter;
   const DecodedWord* const decoded = state.decoded;
-  Pc pc = DecodedAt(state.programCounter);
-  while (state.stopFlag == 0) {
-    pc = traced ? RunTracedCommands(pc) : RunCommands(pc);
-    state.programCounter = static_cast<int32_t>(pc - decoded);
-    if (!ContinueAfterCountdown()) break;
+  if (state.stopFlag == 0) {
+    const Pc pc = DecodedAt(state.programCounter);
+    state.programCounter = static_cast<int32_t>((traced ? RunTracedCommands(pc) : RunCommands(pc)) - decoded);
   }
   state.stopFlag = 0;
 }
@@ -186,6 +187,7 @@ void ExecuteSlice() {
   if (!ProgramVerifiedForCurrentCommands()) [[unlikely]]
     VerifyProgramAgain();
   Interpreter.inputStaleFlag = 0;
+  Interpreter.queuedDrawRequests = Services().display->QueuedDrawRequestCount();
   Interpreter.sliceStartTime = platform::TimeMs();
   if (Interpreter.syncOffSetting) {
     ArmSyncOffCheck(Interpreter.sliceStartTime);

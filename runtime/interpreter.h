@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "runtime/command_dispatch.h"
+#include "runtime/frame_services.h"
 #include "runtime/operand_numbers.h"
 #include "runtime/value_cell.h"
 
@@ -53,6 +54,8 @@ struct InterpreterState {
   uint8_t syncOffSetting = 1;       // 1 SYNC OFF (the default), 0 after SYNC ON
   uint8_t checkArmedSyncOff = 1;    // the mode the countdown was armed for
 
+  // SYNC ON: the display's count of queued drawing requests (taken from the services per slice).
+  const int32_t* queuedDrawRequests = &DisplayServices::kNoDrawRequests;
   uint32_t sliceStartTime = 0;   // milliseconds when the current slice started
   uint32_t sliceBudgetMs = 33;   // SYNC OFF interpretation time per slice
   uint32_t commandCounter = 0;   // SYNC ON commands since the last key and queue check

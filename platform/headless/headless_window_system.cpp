@@ -38,6 +38,8 @@ struct KeyHold {
 
 class HeadlessSystem : public WindowSystem {
  public:
+  HeadlessSystem() : WindowSystem(false) {}
+
   WindowBackend Kind() const override { return WindowBackend::Headless; }
   bool Open() override { return true; }
   void Close() override {}
@@ -76,6 +78,7 @@ class HeadlessSystem : public WindowSystem {
     if (script_.empty()) return;
     std::vector<ScriptedEvent> arrived;
     arrived.swap(script_);
+    NoteScriptChange();
     for (ScriptedEvent& event : arrived) {
       event.message.timeMs = TimeMs();
       DeliverInputMessage(event.message, event.sideKey);
@@ -90,7 +93,10 @@ class HeadlessSystem : public WindowSystem {
     bool held = hold.untilTime ? static_cast<int32_t>(TimeMs() - hold.untilMs) < 0 : hold.queriesLeft > 0;
     if (!hold.untilTime && hold.queriesLeft > 0) --hold.queriesLeft;
     SetAsyncKeyHeld(virtualKey, held);
-    if (!held) holds_.erase(found);
+    if (!held) {
+      holds_.erase(found);
+      NoteScriptChange();
+    }
   }
 
   // One byte of standard input typed as its key, when typing from standard input and nothing
@@ -141,16 +147,26 @@ class HeadlessSystem : public WindowSystem {
   DisplayBackend& Display() override { return HeadlessDisplayBackend(); }
 
   // ---- Script ----
-  void Add(const Message& message, int sideKey = 0) { script_.push_back({message, sideKey}); }
+  void Add(const Message& message, int sideKey = 0) {
+    script_.push_back({message, sideKey});
+    NoteScriptChange();
+  }
   void Hold(int virtualKey, const KeyHold& hold) {
     holds_[virtualKey] = hold;
+    NoteScriptChange();
     SetAsyncKeyHeld(virtualKey, true);
   }
   void Release(int virtualKey) {
     holds_.erase(virtualKey);
+    NoteScriptChange();
     SetAsyncKeyHeld(virtualKey, false);
   }
-  void Reset() { *this = HeadlessSystem{}; }
+  // Key queries need BeforeKeyQuery only while a scripted event waits or a key hold is scripted.
+  void NoteScriptChange() { SetKeyQueriesNeedBackend(!script_.empty() || !holds_.empty()); }
+  void Reset() {
+    *this = HeadlessSystem{};
+    NoteScriptChange();
+  }
 
   headless::WindowRecord window_;
   bool failNextCreate_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -257,6 +258,37 @@ TEST_F(MessageQueueTest, ScriptedHoldsEndByQueryCountOrByTime) {
   EXPECT_LT(GetAsyncKeyState(kVkShift), 0);
   headless::SetKeyHeld(kVkShift, false);
   EXPECT_EQ(GetAsyncKeyState(kVkShift), 0);
+}
+
+// EitherKeyDownOrPressed makes GetAsyncKeyState's queries, in order, up to the first key found:
+// scripted holds count the same queries, and the second key's press or hold is left for the next
+// call when the first key answers. Keys at rest answer false however often they are asked.
+TEST_F(MessageQueueTest, EitherKeyDownOrPressedQueriesAsTwoKeyStateCallsWould) {
+  struct Case {
+    const char* what;
+    std::function<void()> script;
+    std::vector<bool> answers;  // of successive calls for F11 then F12
+  };
+  const Case cases[] = {
+      {"keys at rest", [] {}, {false, false}},
+      {"F11 held for two queries", [] { headless::HoldKeyForQueries(kVkF11, 2); }, {true, true, false}},
+      {"F12 asked only when F11 is up",
+       [] {
+         headless::HoldKeyForQueries(kVkF11, 1);
+         headless::HoldKeyForQueries(kVkF12, 1);
+       },
+       {true, true, false}},
+      {"a press of F12 since the last query", [] { headless::ScriptKeyPress(kVkF12); }, {true, false}},
+      {"F11 held until released", [] { headless::SetKeyHeld(kVkF11, true); }, {true, true, true}},
+      {"another key's press (the last case)", [] { headless::ScriptKeyPress(kVkEscape); }, {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    headless::ResetHeadlessPlatform();
+    c.script();
+    for (const bool answer : c.answers) EXPECT_EQ(EitherKeyDownOrPressed(kVkF11, kVkF12), answer);
+  }
+  EXPECT_EQ(GetAsyncKeyState(kVkEscape), 1) << "the last case's press is left for the key's own query";
 }
 
 TEST_F(MessageQueueTest, ModifierSidesAndMouseButtonsHaveAsyncState) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -161,6 +163,44 @@ TEST_F(InterpreterTest, SyncOnCommandCountRunsOnAcrossSlices) {
   ASSERT_EQ(gCommands, 50);
   ExecuteSlice();
   EXPECT_EQ(gCommands, 201) << "the check comes on the 201st SYNC ON command, not per slice";
+}
+
+// The check on every 201st SYNC ON command queries F11, then F12 only when F11 is up, as scripted
+// holds count the queries: each case gives the command counts at which three slices end (703 is
+// where the program stops the third, when no check ends it).
+TEST_F(InterpreterTest, SyncOnCheckQueriesF11ThenF12OnEvery201stCommand) {
+  struct Case {
+    const char* what;
+    std::function<void()> script;
+    std::array<int, 3> sliceEnds;
+  };
+  namespace headless = platform::headless;
+  const Case cases[] = {
+      {"F11 held for two queries", [] { headless::HoldKeyForQueries(platform::kVkF11, 2); }, {201, 402, 703}},
+      {"F12 left for the check after F11's",
+       [] {
+         headless::HoldKeyForQueries(platform::kVkF11, 1);
+         headless::HoldKeyForQueries(platform::kVkF12, 1);
+       },
+       {201, 402, 703}},
+      {"F12 pressed before the check", [] { headless::ScriptKeyPress(platform::kVkF12); }, {201, 703, 703}},
+      {"no key", [] {}, {703, 703, 703}},
+  };
+  ImageBuilder builder;
+  builder.Command(kStopAt);
+  Load(builder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    headless::ResetHeadlessPlatform();
+    StartRun();
+    SyncOffSetting = 0;
+    gStopAtCommand = 703;
+    c.script();
+    for (const int end : c.sliceEnds) {
+      if (gCommands < 703) ExecuteSlice();
+      EXPECT_EQ(gCommands, end);
+    }
+  }
 }
 
 TEST_F(InterpreterTest, SyncOnSliceEndsWhenTheDrawingQueueIsOverfull) {

@@ -26,7 +26,7 @@ class RecordingDisplay : public DisplayServices {
   void ClearZBuffer() override { log_.Add("ClearZBuffer"); }
   void RestoreSpriteBackgrounds() override { log_.Add("RestoreSpriteBackgrounds"); }
   void ProcessDrawRequests() override { log_.Add("ProcessDrawRequests"); }
-  int32_t QueuedDrawRequests() override { return queuedDrawRequests; }
+  const int32_t* QueuedDrawRequestCount() override { return &queuedDrawRequests; }
   void ProcessDeferredDeletions() override { log_.Add("ProcessDeferredDeletions"); }
   void UpdateAnimations() override { log_.Add("UpdateAnimations"); }
   void SaveSpriteBackgrounds() override { log_.Add("SaveSpriteBackgrounds"); }
