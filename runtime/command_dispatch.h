@@ -103,7 +103,11 @@ struct CommandRegistration {
   constexpr CommandRegistration(int32_t commandId, const char* commandName, const char* letters,
                                 CommandHandler commandHandler,
                                 OperandLayout operandLayout = OperandLayout::Signature)
-      : id(commandId), layout(operandLayout), name(commandName), signature(letters), handler(commandHandler) {}
+      : id(commandId),
+        layout(operandLayout),
+        name(commandName),
+        signature(letters),
+        handler(commandHandler) {}
 };
 static_assert(sizeof(CommandRegistration) == 32);
 

@@ -172,8 +172,22 @@ TEST(MatrixHelpersTest, BuildProjectionMatrixOfTheDefaultFieldOfViewMatchesTheCo
     Matrix4 p;
     ASSERT_EQ(BuildProjectionMatrix(p, kDefaultFieldOfView, k.aspect, k.nearPlane, k.farPlane), kHelperOk);
     const double q = k.farPlane / (static_cast<double>(k.farPlane) - k.nearPlane);
-    const Matrix4 expected = {static_cast<float>(k.aspect * c), 0, 0, 0, 0, static_cast<float>(c), 0, 0, 0, 0,
-                              static_cast<float>(q), 1, 0, 0, static_cast<float>(-q * k.nearPlane), 0};
+    const Matrix4 expected = {static_cast<float>(k.aspect * c),
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<float>(c),
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<float>(q),
+                              1,
+                              0,
+                              0,
+                              static_cast<float>(-q * k.nearPlane),
+                              0};
     EXPECT_EQ(p, expected) << k.aspect;
   }
 }
