@@ -168,11 +168,11 @@ void Parser::ResetCompileCounters() {
   // without blocks writes none of the kBlockStackCapacity records.
   blockStack.assign(1, BlockRecord{});
   // The next function number and the reference counts stay as the opening left them.
+  // Only the counts part is reset in place, so no copy of the 8 KB of reference counts lands on
+  // the stack.
   const int32_t nextUserFunction = counters.nextUserFunction;
-  const auto referenceCounts = counters.labelReferenceCounts;
-  counters = CompileCounters{};
+  static_cast<CompileCounts&>(counters) = CompileCounts{};
   counters.nextUserFunction = nextUserFunction;
-  counters.labelReferenceCounts = referenceCounts;
   AllocateProgramBlocks();
   programOverflow_ = false;
 }

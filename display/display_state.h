@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/texture_format_table.h"
 #include "platform/display/device3d.h"
 #include "platform/display/display_device.h"
 #include "platform/display/palette.h"
@@ -103,7 +104,7 @@ struct DeviceCapabilities {
   int32_t textureWrapSupported = 0, textureMirrorSupported = 0, textureClampSupported = 0;
   int32_t tlVertexDrawFlag = 0, alphaPremultipliedFlag = 0;
   int32_t compressedTexturesSupported = 0;
-  std::array<platform::TextureFormatDesc, kMaxTextureFormats> textureFormats;
+  TextureFormatTable<kMaxTextureFormats> textureFormats;
   int32_t textureFormatCount = 0;
 };
 

@@ -23,7 +23,7 @@ maths::Matrix4 Identity() {
 void ResetCameraRange() {
   Camera.range[0] = 1.0f;
   Camera.range[1] = 3000.0f;
-  Camera.range[2] = 1.0814433f;
+  Camera.range[2] = maths::kDefaultFieldOfView;
 }
 
 void InitCameraForScene() {

@@ -16,7 +16,8 @@ struct CameraState {
   uint8_t autocamOn = 1;      // each new object moves the camera in front of it
   int32_t viewMode = 0;       // 0 look-at, 1 Euler angles, 2 free-rotation matrix
   maths::Matrix4 rotationMatrix;
-  float range[3] = {1.0f, 3000.0f, 1.0814433f};  // near, far, vertical field of view (radians)
+  float range[3] = {1.0f, 3000.0f,
+                    maths::kDefaultFieldOfView};  // near, far, vertical field of view (radians)
   maths::Matrix4 viewMatrix;
   maths::Matrix4 projectionMatrix;
   maths::Matrix4 initialViewMatrix;  // the view at scene start, for the backdrop and locked objects

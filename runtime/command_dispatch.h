@@ -80,12 +80,14 @@ enum class OperandLayout : uint8_t {
   EndsProgram,
 };
 
+// The layout sits beside the id, in the padding before the pointers: a row takes 32 bytes, not 40,
+// and the loader relocates fewer pages of the families' tables at every start.
 struct CommandRegistration {
-  int32_t id = 0;                   // command id, 1-9999
+  int32_t id = 0;  // command id, 1-9999
+  OperandLayout layout = OperandLayout::Signature;
   const char* name = nullptr;       // the command's name as in the database, lower case ("load bitmap")
   const char* signature = nullptr;  // its signature letters as in the database ("SL"; result first)
   CommandHandler handler = nullptr;
-  OperandLayout layout = OperandLayout::Signature;
 
   constexpr CommandRegistration() = default;
   // A row of a command-set command: its name and signature come from the command set, so the row
@@ -93,20 +95,21 @@ struct CommandRegistration {
   consteval CommandRegistration(int32_t commandId, CommandHandler commandHandler,
                                 OperandLayout operandLayout = OperandLayout::Signature)
       : id(commandId),
+        layout(operandLayout),
         name(SpellingOfCommand(commandId).name),
         signature(SpellingOfCommand(commandId).signature),
-        handler(commandHandler),
-        layout(operandLayout) {}
+        handler(commandHandler) {}
   // A row that spells itself: ids the command set shares or lacks (handler-only ids, tests).
   constexpr CommandRegistration(int32_t commandId, const char* commandName, const char* letters,
                                 CommandHandler commandHandler,
                                 OperandLayout operandLayout = OperandLayout::Signature)
       : id(commandId),
+        layout(operandLayout),
         name(commandName),
         signature(letters),
-        handler(commandHandler),
-        layout(operandLayout) {}
+        handler(commandHandler) {}
 };
+static_assert(sizeof(CommandRegistration) == 32);
 
 // What the verifier needs of a registered command.
 struct CommandOperands {

@@ -14,8 +14,9 @@ namespace qm {
 // would take gigabytes).
 inline constexpr int32_t kMaxProgramWords = 1 << 26;
 
-// The compiler's counters at one moment. A compiled piece lies between two snapshots.
-struct CompileCounters {
+// The compiler's counters at one moment, without the per-label reference counts: what the
+// program-image loader keeps of a snapshot (a few words, where the counts take 8 KB).
+struct CompileCounts {
   int32_t nextIntLiteral = 19000;
   int32_t nextFloatLiteral = 21000;
   int32_t nextStringLiteral = 23000;
@@ -39,6 +40,10 @@ struct CompileCounters {
   int32_t commandsEmitted = 0;
   int32_t wordsEmitted = 0;
   int32_t currentLine = 1;
+};
+
+// The compiler's counters at one moment. A compiled piece lies between two snapshots.
+struct CompileCounters : CompileCounts {
   std::array<int32_t, 2000> labelReferenceCounts{};
 };
 

@@ -72,7 +72,7 @@ bool InRange(int32_t from, int32_t to, int32_t first, int32_t end) {
 
 // Every counter of the piece within its range, and the piece's words inside the compiler's
 // words (the image's blocks grow to take them).
-bool PieceFits(const CompileCounters& from, const CompileCounters& to, int32_t parserCapacity) {
+bool PieceFits(const CompileCounts& from, const CompileCounts& to, int32_t parserCapacity) {
   return InRange(from.nextIntLiteral, to.nextIntLiteral, kIntLiterals, kFloatLiterals) &&
          InRange(from.nextFloatLiteral, to.nextFloatLiteral, kFloatLiterals, kStringLiterals) &&
          InRange(from.nextStringLiteral, to.nextStringLiteral, kStringLiterals, kDataItems) &&
@@ -94,14 +94,14 @@ void CopyNumericLiterals(const ParsedProgram& parser, int32_t from, int32_t to) 
   for (int32_t n = from; n < to; ++n) CellOf(n).i = parser.LiteralValue(n).i;
 }
 
-void CopyDataTable(const ParsedProgram& parser, const CompileCounters& from, const CompileCounters& to) {
+void CopyDataTable(const ParsedProgram& parser, const CompileCounts& from, const CompileCounts& to) {
   for (int32_t n = from.nextData; n < to.nextData; ++n) {
     ProgramImage.dataTypeTable[n - kDataItems] = parser.DataTypeLetter(n - kDataItems);
   }
   ProgramImage.dataCount = to.nextData - kDataItems;
 }
 
-void CopyDataItems(const ParsedProgram& parser, const CompileCounters& from) {
+void CopyDataItems(const ParsedProgram& parser, const CompileCounts& from) {
   for (int32_t item = from.nextData - kDataItems; item < ProgramImage.dataCount; ++item) {
     ValueCell& cell = CellOf(kDataItems + item);
     const ValueCell value = parser.LiteralValue(kDataItems + item);
@@ -119,7 +119,7 @@ void CopyDataItems(const ParsedProgram& parser, const CompileCounters& from) {
   }
 }
 
-void CopyScopeTables(const ParsedProgram& parser, const CompileCounters& to) {
+void CopyScopeTables(const ParsedProgram& parser, const CompileCounts& to) {
   const int32_t ends[3] = {to.nextIntVariable - kIntVariables, to.nextFloatVariable - kFloatVariables,
                            to.nextStringVariable - kStringVariables};
   for (int type = 0; type < 3; ++type) {
@@ -130,7 +130,7 @@ void CopyScopeTables(const ParsedProgram& parser, const CompileCounters& to) {
   }
 }
 
-void CopyProgramWords(const ParsedProgram& parser, const CompileCounters& from, const CompileCounters& to) {
+void CopyProgramWords(const ParsedProgram& parser, const CompileCounts& from, const CompileCounts& to) {
   const int32_t* words = parser.ProgramWords();
   const size_t count = static_cast<size_t>(to.programWrite - from.programWrite);
   if (count > 0) {
@@ -140,7 +140,7 @@ void CopyProgramWords(const ParsedProgram& parser, const CompileCounters& from, 
   ProgramImage.pieceStart = from.programWrite;
 }
 
-void CopyLineBlock(const ParsedProgram& parser, const CompileCounters& to) {
+void CopyLineBlock(const ParsedProgram& parser, const CompileCounts& to) {
   std::memcpy(ProgramImage.lineBlock, parser.LineWords(),
               static_cast<size_t>(to.programWrite) * sizeof(int32_t));
 }
@@ -402,8 +402,8 @@ bool AppendCliLineToRunner(const ParsedProgram& parser) {
 
 bool TransferParsedDataToRunner(const ParsedProgram& parser) {
   gVerificationError.clear();
-  const CompileCounters& from = ProgramImage.transferFromCounters;
-  const CompileCounters& to = ProgramImage.transferToCounters;
+  const CompileCounts& from = ProgramImage.transferFromCounters;
+  const CompileCounts& to = ProgramImage.transferToCounters;
   if (!ProgramImageExists() || !PieceFits(from, to, parser.ProgramCapacity())) {
     gVerificationError = "the compiled program's tables do not fit its blocks";
     return false;
@@ -462,7 +462,7 @@ void FreeProgramImage() {
   std::free(ProgramImage.dataBlock);
   std::free(ProgramImage.programBlock);
   gRetiredDecoded = std::move(ProgramImage.decoded);
-  // Made anew in place: assigning a fresh record would build its 16 KiB on the stack first.
+  // Made anew in place: assigning a fresh record would build it on the stack first.
   std::destroy_at(&ProgramImage);
   std::construct_at(&ProgramImage);
   AttachInterpreter();

@@ -78,9 +78,10 @@ struct ProgramImageState {
   DecodedProgram decoded;
   uint32_t verifiedGeneration = 0;
 
-  // The two counter snapshots between which the next transfer copies a piece.
-  CompileCounters transferFromCounters;
-  CompileCounters transferToCounters;
+  // The two counter snapshots between which the next transfer copies a piece (the loader reads no
+  // label reference counts).
+  CompileCounts transferFromCounters;
+  CompileCounts transferToCounters;
 };
 
 extern ProgramImageState ProgramImage;

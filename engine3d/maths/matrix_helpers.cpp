@@ -7,6 +7,19 @@ namespace {
 
 float Single(double value) { return static_cast<float>(value); }
 
+struct SineCosine {
+  double sine, cosine;
+};
+
+// The sine and cosine of half the field of view. Every start sets up the default camera; its
+// values are held here as the constants std::sin and std::cos give (a test checks them bit for
+// bit), so a start does not page in the sine code and tables of the maths library for them.
+SineCosine HalfAngleSineCosine(float fieldOfView) {
+  if (fieldOfView == kDefaultFieldOfView) return {0x1.078df1da2d7c0p-1, 0x1.b6f4ee78f8afcp-1};
+  const double half = fieldOfView / 2.0;
+  return {std::sin(half), std::cos(half)};
+}
+
 }  // namespace
 
 void MultiplyMatrices(Matrix4& out, const Matrix4& a, const Matrix4& b) {
@@ -103,11 +116,11 @@ HelperResult BuildViewMatrix(Matrix4& out, const Vector3& eye, const Vector3& ta
 
 HelperResult BuildProjectionMatrix(Matrix4& out, float fieldOfView, float aspect, float nearPlane,
                                    float farPlane) {
-  const double halfSine = std::sin(fieldOfView / 2.0);
-  if (!(std::fabs(static_cast<double>(farPlane) - nearPlane) >= 0.01) || !(std::fabs(halfSine) >= 0.01)) {
+  const SineCosine half = HalfAngleSineCosine(fieldOfView);
+  if (!(std::fabs(static_cast<double>(farPlane) - nearPlane) >= 0.01) || !(std::fabs(half.sine) >= 0.01)) {
     return kHelperInvalidArgument;
   }
-  const double c = std::cos(fieldOfView / 2.0) / halfSine;
+  const double c = half.cosine / half.sine;
   const double q = farPlane / (static_cast<double>(farPlane) - nearPlane);
   out.fill(0);
   At(out, 1, 1) = Single(aspect * c);

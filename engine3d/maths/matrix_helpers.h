@@ -32,6 +32,8 @@ inline constexpr double kDegreesToRadiansFactor = 0.01745;
 // 180 / pi instead.
 inline constexpr float kDegreesToRadiansSingle = 0.0174532924f;
 inline constexpr float kRadiansToDegreesSingle = 57.29578f;
+// The camera's vertical field of view until a program sets its own (radians).
+inline constexpr float kDefaultFieldOfView = 1.0814433f;
 
 constexpr double DegreesToRadians(double degrees) { return degrees * kDegreesToRadiansFactor; }
 

@@ -199,10 +199,13 @@ class Sdl2ControlDeviceBackend : public ControlDeviceBackend {
   }
 };
 
-Sdl2ControlDeviceBackend gSdl2ControlDevices;
-
 }  // namespace
 
-ControlDeviceBackend& Sdl2ControlDevices() { return gSdl2ControlDevices; }
+// Made at the first use, by the SDL window system: a start without it (headless) runs no
+// constructor for it and writes none of its memory.
+ControlDeviceBackend& Sdl2ControlDevices() {
+  static Sdl2ControlDeviceBackend devices;
+  return devices;
+}
 
 }  // namespace qm::platform

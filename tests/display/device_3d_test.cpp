@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "display/texture_format_table.h"
 #include "display_core_fixture.h"
 
 namespace qm::test {
@@ -163,6 +164,21 @@ TEST_F(DeviceCapsTest, MoreThanNinetyNineTextureFormatsKeepTheFirstNinetyNine) {
   EXPECT_EQ(DeviceCaps.textureFormatCount, 99);
   EXPECT_EQ(DeviceCaps.textureFormats[98].name, "F98");
   EXPECT_EQ(DeviceCaps.compressedTexturesSupported, 0);
+}
+
+// The table makes its entries at the first use: before, it has none to show; after, every entry
+// is an empty format and a written one stays where it was written.
+TEST(TextureFormatTableTest, EntriesAreMadeEmptyAtTheFirstUseAndKept) {
+  TextureFormatTable<3> table;
+  EXPECT_EQ(table.data(), nullptr);
+  table[2].name = "X8R8G8B8";
+  table[2].bitsPerPixel = 32;
+  ASSERT_NE(table.data(), nullptr);
+  EXPECT_EQ(&table[2], table.data() + 2);
+  EXPECT_EQ(table.data()[0].name, "");
+  EXPECT_EQ(table.data()[0].bitsPerPixel, 0);
+  EXPECT_EQ(table.data()[2].name, "X8R8G8B8");
+  EXPECT_EQ(table.data()[2].bitsPerPixel, 32);
 }
 
 TEST_F(DeviceCapsTest, TheDefaultFormatsIncludeCompressedOnes) {

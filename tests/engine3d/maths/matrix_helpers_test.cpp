@@ -159,6 +159,39 @@ TEST(MatrixHelpersTest, BuildProjectionMatrixOfTheDefaultCamera) {
   EXPECT_EQ(At(p, 4, 4), 0.0f);
 }
 
+// The default field of view is answered from stored constants: the matrix must be, bit for bit,
+// the one the sine and cosine computed at run time give, whatever the aspect and range.
+TEST(MatrixHelpersTest, BuildProjectionMatrixOfTheDefaultFieldOfViewMatchesTheComputedOne) {
+  volatile float fieldOfView = kDefaultFieldOfView;  // computed at run time, not folded
+  const double half = fieldOfView / 2.0;
+  const double c = std::cos(half) / std::sin(half);
+  struct {
+    float aspect, nearPlane, farPlane;
+  } cases[] = {{0.75f, 1, 3000}, {0.5625f, 0.5f, 100}, {1.6f, 10, 20000}};
+  for (const auto& k : cases) {
+    Matrix4 p;
+    ASSERT_EQ(BuildProjectionMatrix(p, kDefaultFieldOfView, k.aspect, k.nearPlane, k.farPlane), kHelperOk);
+    const double q = k.farPlane / (static_cast<double>(k.farPlane) - k.nearPlane);
+    const Matrix4 expected = {static_cast<float>(k.aspect * c),
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<float>(c),
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<float>(q),
+                              1,
+                              0,
+                              0,
+                              static_cast<float>(-q * k.nearPlane),
+                              0};
+    EXPECT_EQ(p, expected) << k.aspect;
+  }
+}
+
 TEST(MatrixHelpersTest, BuildProjectionMatrixRefusesDegenerateValues) {
   struct {
     float fov, nearPlane, farPlane;
