@@ -22,15 +22,32 @@ bool SaysBusy(std::string text) {
   return text.find("busy") != std::string::npos;
 }
 
-// Loads SDL and starts its audio; false with the reason.
-bool StartSdlAudio(std::string& error) {
-  if (!LoadSdl(error)) return false;
-  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("SDL audio: ") + Sdl().GetError();
-    return false;
+// One hold on SDL's audio: started when made, and given back when it ends, so SDL stops its audio
+// (and the device-watching thread it runs) once no device and no listing needs it. Without the
+// give-back, a failed open left that thread running for the rest of the process.
+class SdlAudioHold {
+ public:
+  SdlAudioHold() = default;
+  SdlAudioHold(const SdlAudioHold&) = delete;
+  SdlAudioHold& operator=(const SdlAudioHold&) = delete;
+  ~SdlAudioHold() {
+    if (held_) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   }
-  return true;
-}
+
+  // Loads SDL and starts its audio; false with the reason.
+  bool Take(std::string& error) {
+    if (!LoadSdl(error)) return false;
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = std::string("SDL audio: ") + Sdl().GetError();
+      return false;
+    }
+    held_ = true;
+    return true;
+  }
+
+ private:
+  bool held_ = false;
+};
 
 // SDL's default capture device: SDL's thread hands over what it recorded, converted to the
 // format asked for, and the capture writes it round its ring.
@@ -42,6 +59,7 @@ class SdlCaptureDevice : public CaptureDevice {
   }
 
   bool Open(std::string& error) {
+    if (!audio_.Take(error)) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = Format().rate;
     wanted.format = Format().bits == 16 ? AUDIO_S16LSB : AUDIO_S8;
@@ -67,6 +85,7 @@ class SdlCaptureDevice : public CaptureDevice {
     capture->Produce(stream, bytes / capture->Format().FrameBytes());
   }
 
+  SdlAudioHold audio_;  // given back after the destructor has closed the device
   SDL_AudioDeviceID id_ = 0;
 };
 
@@ -79,6 +98,7 @@ class SdlAudioDevice : public AudioDevice {
 
   // Opens the default output; false with SDL's reason.
   bool Open(std::string& error, AudioOpenFailure& failure) {
+    if (!audio_.Take(error)) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = Format().rate;
     wanted.format = AUDIO_S16LSB;
@@ -116,6 +136,7 @@ class SdlAudioDevice : public AudioDevice {
     static_cast<SdlAudioDevice*>(self)->Consume(stream, bytes / 4);
   }
 
+  SdlAudioHold audio_;  // given back after the destructor has closed the device
   SDL_AudioDeviceID id_ = 0;
 };
 
@@ -124,14 +145,12 @@ class SdlAudioDevice : public AudioDevice {
 std::unique_ptr<AudioDevice> OpenSdlAudioDevice(const std::string&, const AudioFormat& format,
                                                 std::string& error, AudioOpenFailure& failure) {
   failure = AudioOpenFailure::kNoDevice;
-  if (!StartSdlAudio(error)) return nullptr;
   auto device = std::make_unique<SdlAudioDevice>(format);
   if (!device->Open(error, failure)) return nullptr;
   return device;
 }
 
 std::unique_ptr<CaptureDevice> OpenSdlCaptureDevice(const CaptureFormat& format, std::string& error) {
-  if (!StartSdlAudio(error)) return nullptr;
   auto device = std::make_unique<SdlCaptureDevice>(format);
   if (!device->Open(error)) return nullptr;
   return device;
@@ -139,7 +158,8 @@ std::unique_ptr<CaptureDevice> OpenSdlCaptureDevice(const CaptureFormat& format,
 
 std::vector<std::string> SdlCaptureDeviceNames() {
   std::string error;
-  if (!StartSdlAudio(error)) return {};
+  SdlAudioHold audio;
+  if (!audio.Take(error)) return {};
   std::vector<std::string> names;
   const int count = Sdl().GetNumAudioDevices(1);
   for (int i = 0; i < count; ++i)

@@ -94,7 +94,8 @@
   X(CloseAudioDevice)         \
   X(PauseAudioDevice)         \
   X(GetNumAudioDevices)       \
-  X(GetAudioDeviceName)
+  X(GetAudioDeviceName)       \
+  X(WasInit)
 
 namespace qm::platform {
 

@@ -8,6 +8,7 @@
 
 #include "audio/software_mixer.h"
 #include "platform/audio/audio_device.h"
+#include "platform/sdl2/sdl_library.h"
 #include "sound_system_fixture.h"
 
 namespace qm::audio::testing {
@@ -50,6 +51,26 @@ TEST_F(SdlDiskOutputTest, TheSdlOutputPlaysTheMixFromItsFirstSoundingFrame) {
   const int first = FirstSound(values);
   ASSERT_GT(first, 0);
   ExpectReferenceStart(values, first - 1, 3000);
+}
+
+// SDL's audio is started only while a device needs it: a device that fails to open gives it
+// back at once (SDL's device-watching thread must not outlive the attempt), and so does a device
+// when it closes.
+TEST_F(SdlDiskOutputTest, SdlAudioRunsOnlyWhileADeviceIsOpen) {
+  const platform::audio::AudioFormat format{44100, 4096, false};
+  std::string error;
+  setenv("SDL_DISKAUDIOFILE", (folder_ / "no such folder" / "sdl.raw").c_str(), 1);
+  EXPECT_EQ(platform::audio::OpenAudioDevice("sdl", format, error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(platform::Sdl().WasInit(SDL_INIT_AUDIO), 0u) << "after the failed open";
+
+  setenv("SDL_DISKAUDIOFILE", RawPath().c_str(), 1);
+  std::unique_ptr<platform::audio::AudioDevice> device =
+      platform::audio::OpenAudioDevice("sdl", format, error);
+  ASSERT_NE(device, nullptr) << error;
+  EXPECT_NE(platform::Sdl().WasInit(SDL_INIT_AUDIO), 0u);
+  device.reset();
+  EXPECT_EQ(platform::Sdl().WasInit(SDL_INIT_AUDIO), 0u) << "after the close";
 }
 
 // Starts and stops, units and samples made and freed from the program's thread while the mixer
