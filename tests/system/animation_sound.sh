@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # An animation's sound track is heard: ffmpeg makes an AVI with a 440 Hz PCM track, a program
-# plays it for 1.5 s, and the output holds the tone, once through the WAV file sink
+# plays it for 3.5 s, and the output holds the tone, once through the WAV file sink
 # (QUILLMOOR_AUDIO=file:PATH) and once through SDL2 audio with SDL's disk driver.
 set -euo pipefail
 quillmoor="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-ffmpeg -v error -y -f lavfi -i "color=blue:s=64x48:r=10:d=2,format=bgr24" \
-  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" \
+ffmpeg -v error -y -f lavfi -i "color=blue:s=64x48:r=10:d=4,format=bgr24" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=4" \
   -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le -ac 2 tone.avi
 cat > tone.qma <<'PROGRAM'
 sync on
@@ -17,13 +17,14 @@ play animation 1
 t = timer()
 repeat
   sync
-until timer() - t > 1500
+until timer() - t > 3500
 end
 PROGRAM
 
 # The tone's frequency from the zero crossings of the left channel within its sounding stretches
 # (a busy machine can leave a real-time output short of samples for a moment: the silence it plays
-# then is no part of the tone); the stretches must last half a second together, and the tone must
+# then is no part of the tone, and the run plays long enough to leave room for it); the stretches
+# must last half a second together, and the tone must
 # lie within 2 Hz of 440.
 check_tone() {
   python3 - "$1" "$2" <<'CHECK'

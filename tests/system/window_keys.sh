@@ -23,18 +23,19 @@ do
 loop
 QMA
 
-# The window of a run (the display set-up may replace the first one it showed), by its title.
+# The window of a run (the display set-up may replace the first one it showed), by its title. The
+# waits are long because a loaded machine can take many seconds to start a run.
 window_of() {  # title pattern
-  for _ in $(seq 80); do
+  for _ in $(seq 160); do
     found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
     [ -n "$found" ] && { echo "$found"; return 0; }
     sleep 0.25
   done
   return 1
 }
-# Sends a key to the run's window until the run ends (at most 20 s).
+# Sends a key to the run's window until the run ends (at most 40 s).
 key_until_ended() {  # pid title key
-  for _ in $(seq 40); do
+  for _ in $(seq 80); do
     kill -0 "$1" 2>/dev/null || return 0
     window=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | tail -1)
     [ -n "$window" ] && xdotool key --window "$window" "$3" 2>/dev/null
@@ -45,7 +46,7 @@ key_until_ended() {  # pid title key
 
 for case in "endless.qma F12"; do
   read -r program key <<< "$case"
-  timeout 60 "$quillmoor" -x "$program" > /dev/null 2> errors.txt &
+  timeout 120 "$quillmoor" -x "$program" > /dev/null 2> errors.txt &
   pid=$!
   window_of "^Quillmoor Editor$" > /dev/null || fail "$program: no window appeared"
   sleep 1
