@@ -118,6 +118,7 @@ OperandNumber Parser::StoreIntegerLiteral(int32_t value) {
   if (counters.nextIntLiteral >= kIntegerLiteralLimit - 1) {
     counters.nextIntLiteral = kIntegerLiteralLimit;
     errorMessage = CompilerMessage(kMsgTooManyIntegerLiterals);
+    keepErrorMessage = true;  // the limit reached, whatever the statement goes on to try
     return -1;
   }
   const OperandNumber number = counters.nextIntLiteral++;
@@ -136,6 +137,7 @@ OperandNumber Parser::StoreFloatLiteral(float value) {
   if (counters.nextFloatLiteral >= kFloatLiteralLimit - 1) {
     counters.nextFloatLiteral = kFloatLiteralLimit;
     errorMessage = CompilerMessage(kMsgTooManyFloatLiterals);
+    keepErrorMessage = true;  // the limit reached, whatever the statement goes on to try
     return -1;
   }
   const OperandNumber number = counters.nextFloatLiteral++;
@@ -149,6 +151,7 @@ OperandNumber Parser::StoreStringLiteral(std::string_view text) {
   if (counters.nextStringLiteral >= kStringLiteralLimit - 1) {
     counters.nextStringLiteral = kStringLiteralLimit;
     errorMessage = CompilerMessage(kMsgTooManyStringLiterals);
+    keepErrorMessage = true;  // the limit reached, whatever the statement goes on to try
     return -1;
   }
   const OperandNumber number = counters.nextStringLiteral++;

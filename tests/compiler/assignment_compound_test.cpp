@@ -209,5 +209,31 @@ TEST_F(CompoundTest, AFullVariableTableKeepsItsMessage) {
   }
 }
 
+// A full literal pool names its limit too, also when the literal that does not fit stands inside
+// a longer expression or a function's parameters.
+TEST_F(CompoundTest, AFullLiteralPoolKeepsItsMessage) {
+  const auto integer = [](int i) { return std::to_string(i); };
+  const auto real = [](int i) { return std::to_string(i) + ".5"; };
+  const auto text = [](int i) { return "\"" + std::to_string(i) + "\""; };
+  const struct {
+    const char* variable;
+    std::string (*literal)(int);
+    const char* statement;
+    int32_t message;
+  } cases[] = {
+      {"v", integer, "a = 9999", kMsgTooManyIntegerLiterals},
+      {"v", integer, "a = 9999 + b * 3", kMsgTooManyIntegerLiterals},
+      {"v", integer, "print abs(b + 9999)", kMsgTooManyIntegerLiterals},
+      {"v#", real, "a# = b# * 9999.5 - 1.0", kMsgTooManyFloatLiterals},
+      {"v$", text, "a$ = b$ + \"x\" + c$", kMsgTooManyStringLiterals},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statement);
+    std::string program;
+    for (int i = 0; i < 1999; ++i) program += std::string(c.variable) + " = " + c.literal(i) + "\n";
+    ExpectError(program + c.statement, 2000, M(c.message));
+  }
+}
+
 }  // namespace
 }  // namespace qm::testing
