@@ -317,7 +317,7 @@ constexpr CommandVariant kArrayVariants[] = {{OpArraySetLLL, ChooseStore}, {OpAr
 // slice check due among them, takes the pair one by one. The way one by one is a function of its
 // own, so the fast way sets up no machine frame.
 [[gnu::noinline]] Pc StoreElementAfterOperation(Pc store) {
-  if (!StartSecondHalf(store)) return store;
+  if (!StartSecondHalf(store)) return CheckThenContinueAt(store);
   return ContinueAt(StoreElementFast(store));
 }
 
@@ -354,7 +354,7 @@ Pc FetchThenAddThenAssign(Pc at) {
 // the fetch runs alone and the four after it as their own fused form.
 [[gnu::noinline]] Pc FetchThenTheFourOneByOne(Pc at, CommandHandler four) {
   const Pc next = FetchElementFast(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return four(next);
 }
 

@@ -349,7 +349,7 @@ template <CommandHandler first, int32_t count>
 Pc ComputationThenCall(Pc at) {
   static_assert(kOnlyComputes<first>);
   const Pc call = first(at);
-  if (!TakeCommands(1)) return call;
+  if (!TakeCommands(1)) return CheckThenContinueAt(call);
   return CallPlannedThenGoOn<count>(call);
 }
 
@@ -360,7 +360,7 @@ Pc TwoComputationsThenCall(Pc at) {
   if (TakeCommands(2)) [[likely]]
     return CallPlannedThenGoOn<count>(second(first(at)));
   const Pc next = first(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return ComputationThenCall<second, count>(next);
 }
 

@@ -214,7 +214,7 @@ template <Num left, Num right, typename Comparison>
   if (TakeCommands(2)) [[likely]]
     return RunCounted(CompareAndBranch<left, right, Comparison>(at));
   const Pc next = Compare<left, right>(at, Comparison());
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return ContinueAt(CmdIf(next));
 }
 
@@ -224,7 +224,7 @@ template <typename Comparison>
   if (TakeCommands(3)) [[likely]]
     return RunCounted(CompareAndBranch<Num::L, Num::L, Comparison>(OpAssignLL(at)));
   const Pc next = OpAssignLL(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return CompareThenBranch<Num::L, Num::L, Comparison>(next);
 }
 

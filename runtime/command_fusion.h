@@ -83,13 +83,16 @@ const CommandFusion* FindCommandFusion(CommandHandler first, CommandHandler seco
 }
 
 // Runs the command at `next` from inside a handler, exactly as the dispatch loop would run it
-// next (counted on the countdown, the running command), or returns `next` to the loop when the
-// slice check is due. A handler that ends this way jumps straight to the next command's handler:
-// each such handler has an indirect jump of its own, which the processor predicts far better than
-// the loop's single one, and no return to the loop comes between two commands. Every command
-// returns where the program goes on, so a chain of these ends wherever a handler returns.
+// next (counted on the countdown, the running command). When the slice check is due, the check
+// is made here if it can only find nothing (CheckThenContinueAt); otherwise `next` goes back to
+// the loop, which makes it. A handler that ends this way jumps straight to the next command's
+// handler: each such handler has an indirect jump of its own, which the processor predicts far
+// better than the loop's single one, and no return to the loop comes between two commands. Every
+// command returns where the program goes on, so a chain of these ends wherever a handler returns.
 [[gnu::always_inline]] inline Pc ContinueAt(Pc next) {
-  return StartSecondHalf(next) ? next->run(next) : next;
+  if (StartSecondHalf(next)) [[likely]]
+    return next->run(next);
+  return CheckThenContinueAt(next);
 }
 
 // Handlers that only compute: they raise no error, request no stop and read neither the running
@@ -112,7 +115,7 @@ template <CommandHandler first, CommandHandler second>
       return RunCounted(second(first(at)));
   }
   const Pc next = first(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return ContinueAt(second(next));
 }
 
@@ -129,7 +132,7 @@ constexpr CommandFusion Fusion() {
 template <CommandHandler first, CommandHandler pair>
 [[gnu::flatten]] Pc FusedBeforePair(Pc at) {
   const Pc next = first(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return pair(next);
 }
 
@@ -156,7 +159,7 @@ template <CommandHandler first, CommandHandler second, CommandHandler third>
     }
   }
   const Pc next = first(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return FusedPair<second, third>(next);
 }
 

@@ -59,7 +59,7 @@ template <int32_t (*operation)(int32_t, int32_t)>
   if (TakeCommands(2)) [[likely]]
     return RunCounted(ArithmeticThenAssignment<operation>(at));
   const Pc next = IntegerArithmetic<operation>(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return ContinueAt(OpAssignLL(next));
 }
 
@@ -69,7 +69,7 @@ template <int32_t (*operation)(int32_t, int32_t)>
   if (TakeCommands(3)) [[likely]]
     return RunCounted(ArithmeticThenAssignment<operation>(OpAssignLL(at)));
   const Pc next = OpAssignLL(at);
-  if (!StartSecondHalf(next)) return next;
+  if (!StartSecondHalf(next)) return CheckThenContinueAt(next);
   return IntegerArithmeticThenAssignment<operation>(next);
 }
 

@@ -89,12 +89,17 @@ void SyncOffCheck() {
   Interpreter.checkCountdown = Interpreter.clockReadSpacing;
 }
 
-void SyncOnCheck() {
-  if (platform::EitherKeyDownOrPressed(platform::kVkF11, platform::kVkF12)) Interpreter.stopFlag = 1;
-  if (*Interpreter.queuedDrawRequests > kDrawQueueSliceLimit) Interpreter.stopFlag = 1;
+// What every SYNC ON check does, whatever it found.
+void RearmSyncOnCheck() {
   Interpreter.commandCounter = 0;
   Interpreter.inputStaleFlag = 1;
   Interpreter.checkCountdown = static_cast<int32_t>(kSyncOnCheckInterval);
+}
+
+void SyncOnCheck() {
+  if (platform::EitherKeyDownOrPressed(platform::kVkF11, platform::kVkF12)) Interpreter.stopFlag = 1;
+  if (*Interpreter.queuedDrawRequests > kDrawQueueSliceLimit) Interpreter.stopFlag = 1;
+  RearmSyncOnCheck();
 }
 
 // Runs when the countdown is out. A handler that switched the SYNC mode without ending the slice
@@ -136,6 +141,7 @@ void SliceCheck() {
 // than the call.
 [[gnu::hot]] Pc RunCommands(Pc pc) {
   InterpreterState& state = Interpreter;
+  state.dispatchStack = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   do {
     do {
       state.command = pc;
@@ -148,6 +154,7 @@ void SliceCheck() {
 // The same, tracing every command and running the plain handlers (no fused pairs, no variants).
 Pc RunTracedCommands(Pc pc) {
   InterpreterState& state = Interpreter;
+  state.dispatchStack = 0;  // every command comes back here to be traced
   do {
     do {
       const int32_t index = WordIndexOf(pc);
@@ -158,6 +165,24 @@ Pc RunTracedCommands(Pc pc) {
   } while (ContinueAfterCountdown());
   return pc;
 }
+
+}  // namespace
+
+Pc CheckThenContinueAt(Pc next) {
+  InterpreterState& state = Interpreter;
+  const bool onlyTheCheckIsDue = state.checkCountdown == 1 && state.stopFlag == 0 &&
+                                 state.checkArmedSyncOff == 0 && state.syncOffSetting == 0;
+  // While the keys are at rest the check's key queries make no query at all (platform/window.h).
+  if (!onlyTheCheckIsDue || !platform::gKeysAtRest || *state.queuedDrawRequests > kDrawQueueSliceLimit)
+    return next;
+  if (state.dispatchStack - reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > kMaxChainStackBytes)
+    return next;
+  RearmSyncOnCheck();
+  state.command = next;
+  return next->run(next);
+}
+
+namespace {
 
 // Runs the slice's commands from the ProgramCounter, and leaves the ProgramCounter where the
 // program goes on. The decoded form is read once: a handler that replaces the program image

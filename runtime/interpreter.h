@@ -61,6 +61,9 @@ struct InterpreterState {
   uint32_t commandCounter = 0;   // SYNC ON commands since the last key and queue check
   int32_t clockReadSpacing = 1;  // SYNC OFF: commands between two clock reads (adapts, see .cpp)
   uint32_t lastClockRead = 0;    // SYNC OFF: the clock at the last slice check
+  // The machine stack where the dispatch loop runs its commands: a chain of handlers that makes
+  // the slice check itself (CheckThenContinueAt) goes back to the loop once it lies this far below.
+  uintptr_t dispatchStack = 0;
 };
 
 extern InterpreterState Interpreter;
@@ -244,6 +247,17 @@ inline int32_t CurrentCommandWord() {
 int32_t SourceLineOfWord(int32_t index);
 
 // ---- The interpreter. ----
+
+// Called by a handler that would go on to the command at `next` when the countdown is at its last
+// command: the command just run ends the countdown, and the slice check is due before `next`.
+// While SYNC ON is armed, no stop was requested, no key is held or pressed and the drawing queue
+// has room, the check could only re-arm the countdown: it is made here and `next` runs, as the
+// dispatch loop would run it after the check. Anything else returns `next` to the loop, which
+// counts the command and makes the check (one of the two makes it, never both). The chain also
+// goes back to the loop once it lies kMaxChainStackBytes below the loop, in case a build made
+// some handler's jump to the next a call.
+Pc CheckThenContinueAt(Pc next);
+inline constexpr uintptr_t kMaxChainStackBytes = 256 * 1024;
 
 // Runs commands from the ProgramCounter until the slice must end: a handler set the StopFlag,
 // SYNC OFF interpretation passed SliceBudgetMs, or (SYNC ON) the 201-command check found F11 or

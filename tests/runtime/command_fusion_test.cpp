@@ -331,6 +331,40 @@ TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem
   }
 }
 
+// While no key is held the SYNC ON check finds nothing, and a chain of handlers makes it itself
+// instead of going back to the dispatch loop: it must come on the same commands. Five commands a
+// pass (x = x + 1, the test, the IF, the GOTO) until END stops the slice after 1,000 passes; the
+// commands since the last check tell whether every check came on its 201st command.
+TEST_F(CommandFusionTest, ChecksMadeInsideTheChainComeOnTheSameCommands) {
+  ImageBuilder program;
+  const int32_t x = program.IntVariable();
+  program.Command(kOpAddLLL, {B::IntTemp(0), x, program.IntLiteral(1)});
+  program.Command(kOpAssignLL, {x, B::IntTemp(0)});
+  program.Command(kOpGreaterLLL, {B::IntTemp(1), x, program.IntLiteral(999)});
+  const int32_t test = program.Command(kCmdIf, {B::IntTemp(1), 0});
+  program.Command(kCmdEnd);
+  program.Patch(test + 2, B::WordAddress(program.Here()));
+  program.Command(kCmdGoto, {B::WordAddress(0)});
+  program.EndProgram();
+  for (const bool fused : {true, false}) {
+    SCOPED_TRACE(fused ? "fused" : "plain");
+    ASSERT_TRUE(CreateQuillmoorBlocksFromParser(program));
+    RunSubsystemSteps(&Subsystem::resetTables);
+    ResetRunner();
+    if (!fused) DecodeCommandsPlainly();
+    DisplayReadyFlag = 1;
+    SyncOffSetting = 0;
+    StopFlag = 0;
+    ExecuteSlice();
+    EXPECT_EQ(Int(x), 1000);
+    // 1,000 passes of five commands (the last ends with END in place of the GOTO): 24 checks.
+    EXPECT_EQ(CommandCounter, 5000u - 24u * 201u);
+    RunSubsystemSteps(&Subsystem::runEnd);
+    RunSubsystemSteps(&Subsystem::freeRunData);
+    FreeProgramImage();
+  }
+}
+
 TEST_F(CommandFusionTest, DebugModeTracesBothCommandsOfAPair) {
   char pattern[] = "/tmp/qm-fusion-trace-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -165,6 +165,51 @@ TEST_F(InterpreterTest, SyncOnCommandCountRunsOnAcrossSlices) {
   EXPECT_EQ(gCommands, 201) << "the check comes on the 201st SYNC ON command, not per slice";
 }
 
+// A handler whose check is due makes it itself, and runs the next command, only while the check
+// can find nothing and the chain lies close enough below the dispatch loop; otherwise the command
+// goes back to the loop untouched, and the loop makes the check.
+TEST_F(InterpreterTest, AHandlerMakesTheCheckItselfOnlyWhenItCanFindNothing) {
+  const DecodedWord next[2] = {{&Count, nullptr, {nullptr}}, {&Count, nullptr, {nullptr}}};
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const struct {
+    const char* name;
+    void (*set)(uintptr_t here);
+    bool madeHere;
+  } cases[] = {
+      {"nothing to find", [](uintptr_t) {}, true},
+      {"SYNC OFF", [](uintptr_t) { Interpreter.syncOffSetting = Interpreter.checkArmedSyncOff = 1; }, false},
+      {"a stop requested", [](uintptr_t) { Interpreter.stopFlag = 1; }, false},
+      {"F12 held", [](uintptr_t) { platform::headless::SetKeyHeld(platform::kVkF12, true); }, false},
+      {"the chain far below the loop",
+       [](uintptr_t at) { Interpreter.dispatchStack = at + kMaxChainStackBytes + 4096; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gCommands = 0;
+    Interpreter.checkCountdown = 1;
+    Interpreter.stopFlag = 0;
+    Interpreter.syncOffSetting = Interpreter.checkArmedSyncOff = 0;
+    Interpreter.commandCounter = 150;
+    Interpreter.dispatchStack = here;
+    c.set(here);
+    const Pc went = CheckThenContinueAt(next);
+    platform::headless::SetKeyHeld(platform::kVkF12, false);
+    platform::GetAsyncKeyState(platform::kVkF12);  // takes the press, so the keys rest again
+    if (c.madeHere) {
+      EXPECT_EQ(went, next + 1) << "the next command ran";
+      EXPECT_EQ(gCommands, 1);
+      EXPECT_EQ(Interpreter.checkCountdown, static_cast<int32_t>(kSyncOnCheckInterval));
+      EXPECT_EQ(Interpreter.commandCounter, 0u);
+    } else {
+      EXPECT_EQ(went, next) << "back to the loop";
+      EXPECT_EQ(gCommands, 0);
+      EXPECT_EQ(Interpreter.checkCountdown, 1);
+      EXPECT_EQ(Interpreter.commandCounter, 150u);
+    }
+  }
+  Interpreter.stopFlag = 0;
+}
+
 // The check on every 201st SYNC ON command queries F11, then F12 only when F11 is up, as scripted
 // holds count the queries: each case gives the command counts at which three slices end (703 is
 // where the program stops the third, when no check ends it).
