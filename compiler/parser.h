@@ -315,8 +315,8 @@ class Parser final : public ParsedProgram {
   int32_t labelArrayErrorLine = 0;
   int32_t errorLine = 0;
   std::string errorMessage;
-  // Set with the message of a full variable table or literal pool: it names the limit the program reached, so
-  // the later steps of the failing statement (expression, assignment, FOR, DIM) leave it.
+  // Set with the message of a full variable table or literal pool: it names the limit the program
+  // reached, so the later steps of the failing statement (expression, assignment, FOR, DIM) leave it.
   bool keepErrorMessage = false;
   std::string errorText;
   // The whole-program checks after the last line (labels, arrays, open blocks) write their line

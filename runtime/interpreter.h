@@ -62,7 +62,8 @@ struct InterpreterState {
   int32_t clockReadSpacing = 1;  // SYNC OFF: commands between two clock reads (adapts, see .cpp)
   uint32_t lastClockRead = 0;    // SYNC OFF: the clock at the last slice check
   // The machine stack where the dispatch loop runs its commands: a chain of handlers that makes
-  // the slice check itself (CheckThenContinueAt) goes back to the loop once it lies this far below.
+  // the slice check itself (CheckThenContinueAt) goes back to the loop once it lies more than
+  // kMaxChainStackBytes below it. 0 while nothing may make the check inside a chain.
   uintptr_t dispatchStack = 0;
 };
 

@@ -69,10 +69,25 @@ class CommandFusionTest : public FoundationProgramTest {
     outcome.errorCommandWord = RuntimeErrors.errorCommandWord;
     outcome.commandCounter = CommandCounter;
     for (int32_t operand : watched) outcome.bits.push_back(Cell(operand).i);
+    EndRun();
+    return outcome;
+  }
+
+  // Loads `program` for one SYNC ON slice, through the fused table or the plain one.
+  void LoadForSyncOnSlice(ImageBuilder& program, bool fused) {
+    ASSERT_TRUE(CreateQuillmoorBlocksFromParser(program));
+    RunSubsystemSteps(&Subsystem::resetTables);
+    ResetRunner();
+    if (!fused) DecodeCommandsPlainly();
+    ASSERT_NE(Interpreter.decoded[0].run == Interpreter.plainHandlers[0], fused);
+    DisplayReadyFlag = 1;
+    SyncOffSetting = 0;
+    StopFlag = 0;
+  }
+  void EndRun() {
     RunSubsystemSteps(&Subsystem::runEnd);
     RunSubsystemSteps(&Subsystem::freeRunData);
     FreeProgramImage();
-    return outcome;
   }
 };
 
@@ -310,14 +325,7 @@ TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem
   program.EndProgram();
   for (const bool fused : {true, false}) {
     SCOPED_TRACE(fused ? "fused" : "plain");
-    ASSERT_TRUE(CreateQuillmoorBlocksFromParser(program));
-    RunSubsystemSteps(&Subsystem::resetTables);
-    ResetRunner();
-    if (!fused) DecodeCommandsPlainly();
-    ASSERT_NE(Interpreter.decoded[0].run == Interpreter.plainHandlers[0], fused);
-    DisplayReadyFlag = 1;
-    SyncOffSetting = 0;
-    StopFlag = 0;
+    LoadForSyncOnSlice(program, fused);
     platform::headless::SetKeyHeld(platform::kVkF11, true);
     ExecuteSlice();
     platform::headless::SetKeyHeld(platform::kVkF11, false);
@@ -325,9 +333,7 @@ TEST_F(CommandFusionTest, ASyncOnCheckDueBetweenTheHalvesEndsTheSliceBetweenThem
     EXPECT_EQ(Int(x), 80);
     EXPECT_EQ(Int(B::IntTemp(0)), 81);
     EXPECT_EQ(CommandCounter, 0u);
-    RunSubsystemSteps(&Subsystem::runEnd);
-    RunSubsystemSteps(&Subsystem::freeRunData);
-    FreeProgramImage();
+    EndRun();
   }
 }
 
@@ -348,20 +354,12 @@ TEST_F(CommandFusionTest, ChecksMadeInsideTheChainComeOnTheSameCommands) {
   program.EndProgram();
   for (const bool fused : {true, false}) {
     SCOPED_TRACE(fused ? "fused" : "plain");
-    ASSERT_TRUE(CreateQuillmoorBlocksFromParser(program));
-    RunSubsystemSteps(&Subsystem::resetTables);
-    ResetRunner();
-    if (!fused) DecodeCommandsPlainly();
-    DisplayReadyFlag = 1;
-    SyncOffSetting = 0;
-    StopFlag = 0;
+    LoadForSyncOnSlice(program, fused);
     ExecuteSlice();
     EXPECT_EQ(Int(x), 1000);
     // 1,000 passes of five commands (the last ends with END in place of the GOTO): 24 checks.
     EXPECT_EQ(CommandCounter, 5000u - 24u * 201u);
-    RunSubsystemSteps(&Subsystem::runEnd);
-    RunSubsystemSteps(&Subsystem::freeRunData);
-    FreeProgramImage();
+    EndRun();
   }
 }
 
